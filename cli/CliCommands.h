@@ -1,0 +1,21 @@
+// The subcommands of orvan-cli. Each takes its own arguments (without the subcommand word),
+// writes results to `out` and reasons to `err`, and returns the exit status.
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// Exit statuses: 0 done, 1 the instrument or the register model refused, 2 bad arguments.
+enum TCliExit { cliOk = 0, cliFailed = 1, cliUsage = 2 };
+
+struct TCliStreams {
+    QTextStream& out;
+    QTextStream& err;
+};
+
+int RunRegistersCommand(const QStringList& args, TCliStreams io);
+int RunFrameCommand(const QStringList& args, TCliStreams io);
+int RunParseCommand(const QStringList& args, TCliStreams io);
+
+// True when `args` asks for help; the caller then prints the command's usage.
+bool WantsHelp(const QStringList& args);

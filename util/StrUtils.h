@@ -1,0 +1,35 @@
+// Conversions between register texts and numbers, bit and byte picking, and word splitting.
+// None of them fails: text that is not a number converts to 0, as the instruments' tools always did.
+#pragma once
+
+#include <QString>
+
+#include <bitset>
+#include <cstdint>
+
+// A set of 8-bit character codes; characters above 255 are never members.
+using TCharSet = std::bitset<256>;
+
+TCharSet MakeCharSet(const QString& chars);
+
+QString DelChars(const QString& S, QChar Ch);
+QString MakeStr(QChar C, int N);
+QString AddCharR(QChar C, const QString& S, int N);
+
+// At least Digits upper-case hex digits; a negative N is shown as its 32-bit two's complement.
+QString Dec2Hex(std::int32_t N, int Digits);
+// Hexadecimal text to a 32-bit signed value; 80000000..FFFFFFFF wrap to negative. 0 when invalid.
+std::int32_t Hex2Dec(const QString& S);
+
+bool CheckBit(std::uint16_t Value, std::uint8_t Bit);
+
+constexpr std::uint8_t HIGH_BYTE(std::uint16_t W) { return static_cast<std::uint8_t>(W >> 8); }
+constexpr std::uint8_t LOW_BYTE(std::uint16_t W) { return static_cast<std::uint8_t>(W & 0xFF); }
+// Upper nibble of the low byte, as the motor status bytes use it.
+constexpr std::uint8_t HIGH_NIBBLE(std::uint16_t W) { return static_cast<std::uint8_t>((W >> 4) & 0x0F); }
+constexpr std::uint8_t LOW_NIBBLE(std::uint16_t W) { return static_cast<std::uint8_t>(W & 0x0F); }
+
+QString Hex2StepMode(const QString& S);
+
+int WordPosition(int N, const QString& S, const TCharSet& WordDelims);
+QString ExtractWord(int N, const QString& S, const TCharSet& WordDelims);
