@@ -16,6 +16,9 @@ struct TCliStreams {
 int RunRegistersCommand(const QStringList& args, TCliStreams io);
 int RunFrameCommand(const QStringList& args, TCliStreams io);
 int RunParseCommand(const QStringList& args, TCliStreams io);
+int RunReadCommand(const QStringList& args, TCliStreams io);
+int RunWriteCommand(const QStringList& args, TCliStreams io);
+int RunReportCommand(const QStringList& args, TCliStreams io);
 
 // True when `args` asks for help; the caller then prints the command's usage.
 bool WantsHelp(const QStringList& args);

@@ -1,8 +1,9 @@
 #include "cli/CliCommands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
-#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -11,27 +12,54 @@ const char Usage[] = "Usage: orvan-cli COMMAND [ARGS...]\n"
                      "Commands:\n"
                      "  registers MAP                      list a register map\n"
                      "  frame MAP read|write NAME [DATA]   build the request for a named register\n"
-                     "  parse read|write rx|tx [--32bit] TEXT   split a frame into its tokens\n\n"
+                     "  parse read|write rx|tx [--32bit] TEXT   split a frame into its tokens\n"
+                     "  read --port PATH --map MAP NAME...      read registers of an instrument\n"
+                     "  write --port PATH --map MAP NAME=DATA...  write registers of an instrument\n"
+                     "  report --kind KIND --data FILE.json --pdf OUT.pdf   render a test protocol\n\n"
                      "Run 'orvan-cli COMMAND --help' for a command's details.\n";
+
+struct TCommand {
+    const char* name;
+    int (*run)(const QStringList&, TCliStreams);
+    bool needsGui; // drawing text needs fonts, hence a GUI application (offscreen is enough)
+};
+
+const TCommand Commands[] = {
+    {"registers", RunRegistersCommand, false}, {"frame", RunFrameCommand, false},
+    {"parse", RunParseCommand, false},         {"read", RunReadCommand, false},
+    {"write", RunWriteCommand, false},         {"report", RunReportCommand, true},
+};
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const TCommand* selected = nullptr;
+    for (const TCommand& c : Commands) {
+        if (command == QLatin1String(c.name))
+            selected = &c;
+    }
+
+    std::unique_ptr<QCoreApplication> app;
+    if (selected && selected->needsGui) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("orvan-cli"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Orvan"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVAN_VERSION));
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     const TCliStreams io{out, err};
+    const QStringList args = QCoreApplication::arguments().mid(2);
 
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty()) {
-        err << Usage;
-        return cliUsage;
-    }
-    const QString command = args.takeFirst();
+    if (selected)
+        return selected->run(args, io);
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
         out << Usage;
         return cliOk;
@@ -40,12 +68,9 @@ int main(int argc, char* argv[])
         out << "orvan-cli " << ORVAN_VERSION << '\n';
         return cliOk;
     }
-    if (command == QLatin1String("registers"))
-        return RunRegistersCommand(args, io);
-    if (command == QLatin1String("frame"))
-        return RunFrameCommand(args, io);
-    if (command == QLatin1String("parse"))
-        return RunParseCommand(args, io);
-    err << "orvan-cli: unknown command '" << command << "'\n\n" << Usage;
+    if (command.isEmpty())
+        err << Usage;
+    else
+        err << "orvan-cli: unknown command '" << command << "'\n\n" << Usage;
     return cliUsage;
 }
