@@ -1,0 +1,16 @@
+// Where the toolbox keeps its settings files (ComPort.ini, the log grid's column widths).
+#pragma once
+
+#include <QString>
+
+namespace AppPaths {
+
+// The settings folder: set by --config-dir, else $ORVAN_CONFIG_DIR, else the user's configuration folder
+// (~/.config/Orvan/Orvan Instrument Toolbox). Created on first use.
+QString ConfigDir();
+void SetConfigDir(const QString& dir);
+
+// A file in the settings folder.
+QString ConfigFile(const QString& name);
+
+} // namespace AppPaths
