@@ -1,0 +1,74 @@
+#include "comm/ComPort.h"
+
+#include "util/AppPaths.h"
+
+TComPort::TComPort(TTransportFactory factory, QObject* parent)
+    : QObject(parent), FFactory(factory ? std::move(factory) : TTransportFactory(CreateQtSerialTransport)),
+      FIniPath(AppPaths::ConfigFile(QLatin1String(ComPortIniName)))
+{
+}
+
+TComPort::~TComPort()
+{
+    if (FTransport)
+        FTransport->Close();
+}
+
+bool TComPort::Open()
+{
+    if (Connected())
+        return true;
+    if (!FTransport) {
+        FTransport = FFactory();
+        connect(FTransport.get(), &TSerialTransport::DataReceived, this, &TComPort::RxBytes);
+        connect(FTransport.get(), &TSerialTransport::ConnectionLost, this, [this](const QString& reason) {
+            FLastError = reason;
+            Q_EMIT Error(reason);
+            Q_EMIT AfterClose();
+        });
+    }
+    if (!FTransport->Open(FSettings)) {
+        FLastError = FTransport->ErrorString();
+        Q_EMIT Error(FLastError);
+        return false;
+    }
+    FLastError.clear();
+    Q_EMIT AfterOpen();
+    return true;
+}
+
+void TComPort::Close()
+{
+    if (!Connected())
+        return;
+    FTransport->Close();
+    Q_EMIT AfterClose();
+}
+
+bool TComPort::Connected() const
+{
+    return FTransport && FTransport->IsOpen();
+}
+
+QStringList TComPort::LoadSettings()
+{
+    return LoadComPortSettings(FIniPath, FSettings);
+}
+
+QString TComPort::StoreSettings()
+{
+    return StoreComPortSettings(FIniPath, FSettings);
+}
+
+bool TComPort::WriteStr(const QString& text)
+{
+    if (!Connected()) {
+        FLastError = QStringLiteral("Port Not Open");
+        return false;
+    }
+    if (!FTransport->Write(text.toLatin1())) {
+        FLastError = FTransport->ErrorString();
+        return false;
+    }
+    return true;
+}

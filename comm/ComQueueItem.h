@@ -1,0 +1,45 @@
+// One register transaction and the states shared by the engine and the panels.
+#pragma once
+
+#include "modbus/ModbusTypes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+enum TComState : std::uint8_t {
+    csIdle = 0,
+    csSending = 1,
+    csWaitingForAnswer = 2,
+    csTimeout = 3,
+};
+
+enum TUserState : std::uint8_t {
+    usNone = 0,
+    usCustomer = 1, // "Standard Access"
+    usService = 2,  // "Restricted Access"
+    usOrvan = 3,    // "Protected Access"
+};
+
+class TComQueueItem
+{
+public:
+    TComQueueItem(const QString& AField, const QString& ADescription) : Field(AField), Description(ADescription) {}
+
+    QString Field;
+    QString Description;
+    TModBusAccess Access = mbaRead;
+    bool Is32Bit = false;
+    bool IsTimeout = false;
+    QString TxBuffer; // request from ":" through the check field, without line end
+    QString RxBuffer; // answer without ":" and carriage return
+};
+
+// Items are shared: the queue, the engine's current item and the panel's last item may all hold one.
+using TComQueueItemPtr = std::shared_ptr<TComQueueItem>;
+
+// The engine's two event slots: called with the item just before it is written, and when it is
+// reported back (answered, or IsTimeout set).
+using TComItemEvent = std::function<void(const TComQueueItemPtr&)>;

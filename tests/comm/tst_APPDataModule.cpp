@@ -1,0 +1,301 @@
+// The transaction queue over an in-memory line: order, spacing, time-outs and answers that do not fit.
+#include "comm/APPDataModule.h"
+#include "util/AppPaths.h"
+#include "util/StrUtils.h"
+
+#include "../support/FakeTransport.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TEvent {
+    char Kind; // 'T' reported before writing, 'R' reported back
+    QString Field;
+    bool IsTimeout;
+    QString RxBuffer;
+    int QueueCount;
+    qint64 AtMs;
+};
+
+// A well-formed answer to any read (zeros) or write (echo), as an instrument gives it.
+QByteArray Answer(const QByteArray& request)
+{
+    const QString frame = QString::fromLatin1(request).trimmed().remove(':').chopped(2);
+    const QString function = frame.mid(2, 2);
+    if (function == "03" || function == "04") {
+        const int registers = Hex2Dec(frame.mid(8, 4));
+        return ":" + (frame.left(4) + Dec2Hex(registers * 2, 2) + QString(registers * 4, '0') + "00").toLatin1() + "\r\n";
+    }
+    return ":" + frame.left(12).toLatin1() + "00\r\n";
+}
+
+TComQueueItemPtr Item(const QString& field, const QString& tx)
+{
+    auto item = std::make_shared<TComQueueItem>(field, field + " description");
+    item->TxBuffer = tx;
+    return item;
+}
+
+} // namespace
+
+class TestAPPDataModule : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void readsGoOutInOrderOneAtATime();
+    void silenceTimesOutOnce();
+    void noiseBeforeAnAnswer();
+    void twoAnswersInOneBurst();
+    void itemQueuedFromTheAnswerHandlerGoesOutLater();
+    void foreignAnswers_data();
+    void foreignAnswers();
+    void lateAnswerDoesNotLandInTheNextRegister();
+    void portNotOpenAbandonsTheQueueOnce();
+    void closingThePortEmptiesTheQueue();
+    void lostLineIsReportedAndEmptiesTheQueue();
+    void openFailureIsReported();
+
+private:
+    void Record();
+    QList<TEvent> FEvents;
+    std::unique_ptr<QTemporaryDir> FConfig;
+    std::unique_ptr<TAPPDataModule> FModule;
+    TFakeTransport* FLine = nullptr;
+    QElapsedTimer FClock;
+};
+
+void TestAPPDataModule::init()
+{
+    FConfig = std::make_unique<QTemporaryDir>();
+    AppPaths::SetConfigDir(FConfig->path());
+    FLine = nullptr;
+    FModule = std::make_unique<TAPPDataModule>([this] {
+        auto line = std::make_unique<TFakeTransport>();
+        FLine = line.get();
+        return line;
+    });
+    FEvents.clear();
+    FClock.start();
+    Record();
+    QVERIFY(FModule->ComPort1->Open());
+    QVERIFY(FLine);
+}
+
+void TestAPPDataModule::cleanup()
+{
+    FModule.reset();
+    QCOMPARE(APPDataModule, nullptr);
+}
+
+void TestAPPDataModule::Record()
+{
+    FModule->OnTxItem = [this](const TComQueueItemPtr& item) {
+        FEvents.append({'T', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(), FClock.elapsed()});
+    };
+    FModule->OnRxItem = [this](const TComQueueItemPtr& item) {
+        FEvents.append({'R', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(), FClock.elapsed()});
+    };
+}
+
+void TestAPPDataModule::readsGoOutInOrderOneAtATime()
+{
+    FLine->Responder = [](const QByteArray& request, int& delay) {
+        delay = 30;
+        return Answer(request);
+    };
+    FModule->COM_SendStr(Item("A", ":0F030000000A??"));
+    FModule->COM_SendStr(Item("B", ":0F0300140004??"));
+    FModule->COM_SendStr(Item("C", ":0F04000C0001??"));
+    QCOMPARE(FModule->ComQueueCount(), 3);
+    QTRY_COMPARE(FEvents.size(), 6);
+
+    QString order;
+    QList<int> counts;
+    for (const TEvent& e : FEvents) {
+        order += QString(QChar(e.Kind)) + e.Field;
+        if (e.Kind == 'T')
+            counts << e.QueueCount;
+        QVERIFY(!e.IsTimeout);
+    }
+    QCOMPARE(order, QStringLiteral("TARATBRBTCRC"));
+    QCOMPARE(counts, (QList<int>{2, 1, 0}));
+    QCOMPARE(FLine->Writes.size(), 3);
+    QCOMPARE(FLine->Writes[0].Data, QByteArray(":0F030000000A??\r\n"));
+    QCOMPARE(FEvents[1].RxBuffer, QStringLiteral("0F0314") + QString(40, '0') + "00");
+    // The next request follows an answer by one poll interval, never sooner.
+    QVERIFY(FLine->Writes[1].AtMs - FLine->Writes[0].AtMs >= 30 + TAPPDataModule::PollInterval - 2);
+    QTRY_COMPARE(FModule->ComState(), csIdle);
+    QCOMPARE(FModule->ComQueueCount(), 0);
+}
+
+void TestAPPDataModule::silenceTimesOutOnce()
+{
+    FModule->COM_SendStr(Item("Version", ":0F03002D0001??"));
+    QTRY_COMPARE(FModule->ComState(), csWaitingForAnswer);
+    QTRY_COMPARE_WITH_TIMEOUT(FEvents.size(), 2, 2000);
+    QCOMPARE(FEvents[1].Kind, 'R');
+    QVERIFY(FEvents[1].IsTimeout);
+    QCOMPARE(FEvents[1].RxBuffer, QString());
+    QVERIFY(FEvents[1].AtMs - FEvents[0].AtMs >= TAPPDataModule::TimeoutInterval - 2);
+    QCOMPARE(FModule->ComState(), csIdle);
+    QTest::qWait(700);
+    QCOMPARE(FEvents.size(), 2);
+    QCOMPARE(FLine->Writes.size(), 1);
+}
+
+void TestAPPDataModule::noiseBeforeAnAnswer()
+{
+    FModule->COM_SendStr(Item("DeviceClass", ":0F03002C0001??"));
+    QTRY_COMPARE(FLine->Writes.size(), 1);
+    FLine->Feed("noise:0F03020021CB\r\n");
+    QTRY_COMPARE(FEvents.size(), 2);
+    QCOMPARE(FEvents[1].RxBuffer, QStringLiteral("0F03020021CB"));
+    QVERIFY(!FEvents[1].IsTimeout);
+}
+
+void TestAPPDataModule::twoAnswersInOneBurst()
+{
+    FModule->COM_SendStr(Item("DeviceClass", ":0F03002C0001??"));
+    FModule->COM_SendStr(Item("Version", ":0F03002D0001??"));
+    QTRY_COMPARE(FLine->Writes.size(), 1);
+    FLine->Feed(":0F03020021CB\r\n:0F03020064AA\r\n");
+    QTRY_COMPARE(FEvents.size(), 3);
+    QCOMPARE(FEvents[1].Field, QStringLiteral("DeviceClass"));
+    QCOMPARE(FEvents[2].Field, QStringLiteral("DeviceClass"));
+    QCOMPARE(FEvents[2].RxBuffer, QStringLiteral("0F03020064AA"));
+    QTRY_COMPARE(FLine->Writes.size(), 2);
+}
+
+void TestAPPDataModule::itemQueuedFromTheAnswerHandlerGoesOutLater()
+{
+    FLine->Responder = [](const QByteArray& request, int&) { return Answer(request); };
+    qint64 answeredAt = -1;
+    FModule->OnRxItem = [&](const TComQueueItemPtr& item) {
+        FEvents.append({'R', item->Field, item->IsTimeout, item->RxBuffer, 0, FClock.elapsed()});
+        if (item->Field == "first") {
+            answeredAt = FLine->Now();
+            FModule->COM_SendStr(Item("second", ":0F03002D0001??"));
+            QCOMPARE(FLine->Writes.size(), 1); // not sent from inside the handler
+        }
+    };
+    FModule->COM_SendStr(Item("first", ":0F03002C0001??"));
+    QTRY_COMPARE(FEvents.size(), 4);
+    QCOMPARE(FEvents.last().Field, QStringLiteral("second"));
+    QVERIFY(FLine->Writes[1].AtMs - answeredAt >= TAPPDataModule::PollInterval - 2);
+}
+
+void TestAPPDataModule::foreignAnswers_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("read answer") << ":0F03002C0001??" << QByteArray(":0F03020021CB\r\n") << true;
+    QTest::newRow("exception counts as its function") << ":0F03002C0001??" << QByteArray(":0F830279\r\n") << true;
+    QTest::newRow("write echo") << ":0F06002E000F??" << QByteArray(":0F06002E000FAB\r\n") << true;
+    QTest::newRow("multiple write answer") << ":0F1000280004084142313200000000??" << QByteArray(":0F10002800049D\r\n")
+                                           << true;
+    QTest::newRow("another slave") << ":0F03002C0001??" << QByteArray(":0E03020021CB\r\n") << false;
+    QTest::newRow("another function") << ":0F03002C0001??" << QByteArray(":0F04020021CB\r\n") << false;
+    QTest::newRow("byte count not asked for") << ":0F03002C0001??" << QByteArray(":0F0304002100000B\r\n") << false;
+    QTest::newRow("write answered as read") << ":0F06002E000F??" << QByteArray(":0F03020021CB\r\n") << false;
+    QTest::newRow("too short") << ":0F03002C0001??" << QByteArray(":0F\r\n") << false;
+}
+
+void TestAPPDataModule::foreignAnswers()
+{
+    QFETCH(QString, request);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, matches);
+    QSignalSpy unmatched(FModule.get(), &TAPPDataModule::UnmatchedPacket);
+    FModule->COM_SendStr(Item("X", request));
+    QTRY_COMPARE(FLine->Writes.size(), 1);
+    FLine->Feed(answer);
+    QTRY_COMPARE_WITH_TIMEOUT(FEvents.size(), 2, 2000);
+    QCOMPARE(!FEvents[1].IsTimeout, matches);
+    QCOMPARE(unmatched.size(), matches ? 0 : 1);
+}
+
+void TestAPPDataModule::lateAnswerDoesNotLandInTheNextRegister()
+{
+    FModule->COM_SendStr(Item("ManufacturerDeviceID", ":0F030000000A??"));
+    FModule->COM_SendStr(Item("Version", ":0F03002D0001??"));
+    QTRY_COMPARE_WITH_TIMEOUT(FLine->Writes.size(), 2, 2000); // the first timed out, the second is on the line
+    QSignalSpy unmatched(FModule.get(), &TAPPDataModule::UnmatchedPacket);
+    FLine->Feed(":0F031441424300000000000000000000000000000000AA\r\n");
+    QCOMPARE(unmatched.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(FEvents.size(), 4, 2000);
+    QCOMPARE(FEvents[3].Field, QStringLiteral("Version"));
+    QVERIFY(FEvents[3].IsTimeout);
+    QCOMPARE(FEvents[3].RxBuffer, QString());
+}
+
+void TestAPPDataModule::portNotOpenAbandonsTheQueueOnce()
+{
+    FModule->ComPort1->Close();
+    QSignalSpy errors(FModule.get(), &TAPPDataModule::ComError);
+    FModule->COM_SendStr(Item("A", ":0F030000000A??"));
+    FModule->COM_SendStr(Item("B", ":0F03000A000A??"));
+    FModule->COM_SendStr(Item("C", ":0F030014000A??"));
+    QTRY_COMPARE(FEvents.size(), 4);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors[0][0].toString(), QStringLiteral("Port Not Open"));
+    QString order;
+    for (const TEvent& e : FEvents) {
+        order += QString(QChar(e.Kind)) + e.Field;
+        if (e.Kind == 'R')
+            QVERIFY(e.IsTimeout);
+    }
+    QCOMPARE(order, QStringLiteral("TARARBRC"));
+    QCOMPARE(FModule->ComQueueCount(), 0);
+    QCOMPARE(FModule->ComState(), csIdle);
+    QTest::qWait(100);
+    QCOMPARE(errors.size(), 1);
+}
+
+void TestAPPDataModule::closingThePortEmptiesTheQueue()
+{
+    FModule->COM_SendStr(Item("A", ":0F030000000A??"));
+    FModule->COM_SendStr(Item("B", ":0F03000A000A??"));
+    FModule->COM_SendStr(Item("C", ":0F030014000A??"));
+    QTRY_COMPARE(FLine->Writes.size(), 1);
+    FModule->ComPort1->Close();
+    QCOMPARE(FEvents.size(), 4);
+    QCOMPARE(FModule->ComQueueCount(), 0);
+    QVERIFY(FModule->ComPort1->Open());
+    QTest::qWait(700);
+    QCOMPARE(FLine->Writes.size(), 1); // nothing stale went out after the reconnect
+    QCOMPARE(FEvents.size(), 4);
+}
+
+void TestAPPDataModule::lostLineIsReportedAndEmptiesTheQueue()
+{
+    QSignalSpy errors(FModule.get(), &TAPPDataModule::ComError);
+    FModule->COM_SendStr(Item("A", ":0F030000000A??"));
+    FModule->COM_SendStr(Item("B", ":0F03000A000A??"));
+    QTRY_COMPARE(FLine->Writes.size(), 1);
+    FLine->Drop("The connection on /dev/pts/9 was lost (Input/output error).");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(!FModule->ComPort1->Connected());
+    QCOMPARE(FEvents.size(), 3);
+    QVERIFY(FEvents[1].IsTimeout && FEvents[2].IsTimeout);
+}
+
+void TestAPPDataModule::openFailureIsReported()
+{
+    FModule->ComPort1->Close();
+    FLine->OpenError = "Cannot open /dev/ttyUSB0: the port does not exist. Check the cable and the port name.";
+    QSignalSpy errors(FModule.get(), &TAPPDataModule::ComError);
+    QVERIFY(!FModule->ComPort1->Open());
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(errors[0][0].toString().contains("does not exist"));
+    QCOMPARE(FLine->LastSettings.BaudRate, 115200);
+}
+
+QTEST_GUILESS_MAIN(TestAPPDataModule)
+#include "tst_APPDataModule.moc"
