@@ -1,0 +1,21 @@
+#include "sim/InstrumentModel.h"
+
+QStringList SimulatedInstrumentKinds()
+{
+    return {QStringLiteral("K2040"), QStringLiteral("K6040"), QStringLiteral("K3370"),
+            QStringLiteral("K7290"), QStringLiteral("K7260"), QStringLiteral("K5530")};
+}
+
+QString RegisterMapOfKind(const QString& kind)
+{
+    if (kind == QLatin1String("K7290") || kind == QLatin1String("K7260"))
+        return QStringLiteral("K7180");
+    if (SimulatedInstrumentKinds().contains(kind))
+        return kind;
+    return {};
+}
+
+std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& /*kind*/)
+{
+    return std::make_unique<TInstrumentModel>();
+}

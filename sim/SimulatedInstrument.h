@@ -1,0 +1,44 @@
+// One simulated instrument on its own pseudo-terminal, with optional line faults.
+#pragma once
+
+#include "sim/InstrumentSimulator.h"
+#include "sim/PtyLink.h"
+
+#include <QObject>
+
+// Named failure modes, so a test says what it simulates.
+struct TSimFaults {
+    int DelayMs = 0;        // every answer this late
+    bool Silent = false;    // no answer at all
+    int DropEveryNth = 0;   // no answer to every n-th request
+    int LateEveryNth = 0;   // every n-th answer comes LateMs late
+    int LateMs = 0;
+    QByteArray Noise;       // sent before every answer
+};
+
+class TSimulatedInstrument : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSimulatedInstrument(const QString& kind, QObject* parent = nullptr);
+
+    // Opens the pseudo-terminal; false with ErrorString() on failure.
+    bool Start();
+    QString PortName() const { return FLink.SlavePath(); }
+    QString ErrorString() const { return FLink.ErrorString(); }
+    bool CreateLink(const QString& path) { return FLink.CreateLink(path); }
+
+    TInstrumentSimulator& Simulator() { return FSimulator; }
+    TSimFaults Faults;
+    int RequestCount() const { return FRequests; }
+
+Q_SIGNALS:
+    void RequestReceived(const QByteArray& line);
+
+private:
+    void OnLine(const QByteArray& line);
+
+    TInstrumentSimulator FSimulator;
+    TPtyLink FLink;
+    int FRequests = 0;
+};
