@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks; they print their figures.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${ORVAN_BUILD_DIR:-$root/build}"
+"$root/scripts/bootstrap.sh" "$build"
+"$build/bench/orvan-bench-engine"
