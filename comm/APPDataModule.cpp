@@ -100,8 +100,10 @@ void TAPPDataModule::OnTimer()
 
     ReportTx(item);
     if (!ComPort1->WriteStr(item->TxBuffer + QLatin1String("\r\n"))) {
-        Q_EMIT ComError(ComPort1->LastError());
+        // The queue is settled before the user is told: a message box may run its own event loop.
+        const QString error = ComPort1->LastError();
         AbandonAll(item);
+        Q_EMIT ComError(error);
         return;
     }
     SetComState(csSending);

@@ -71,6 +71,9 @@ private:
     QStringList FSettingsNotes;
 };
 
+// Access codes of the login levels, by list index: "Standard Access" needs none.
+inline const char* const UserPassword[3] = {"", "57039", "70596"};
+
 // The one live data module (null before start-up and after shutdown).
 extern TAPPDataModule* APPDataModule;
 

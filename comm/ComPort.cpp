@@ -23,8 +23,8 @@ bool TComPort::Open()
         connect(FTransport.get(), &TSerialTransport::DataReceived, this, &TComPort::RxBytes);
         connect(FTransport.get(), &TSerialTransport::ConnectionLost, this, [this](const QString& reason) {
             FLastError = reason;
-            Q_EMIT Error(reason);
             Q_EMIT AfterClose();
+            Q_EMIT Error(reason);
         });
     }
     if (!FTransport->Open(FSettings)) {
