@@ -1,0 +1,26 @@
+// The dialogs and message boxes the report window opens, behind one seam so that tests can answer them.
+#pragma once
+
+#include <QString>
+
+class QPageLayout;
+class QPrinter;
+class QWidget;
+
+class TPreviewDialogs
+{
+public:
+    virtual ~TPreviewDialogs() = default;
+
+    // Paper and margins in millimetres; true when confirmed, `pageSetup` then holds the choice.
+    virtual bool PageSetup(QWidget* parent, QPageLayout& pageSetup);
+    // The system's printer dialog for choosing and setting up the printer; true when confirmed.
+    virtual bool PrinterSetup(QWidget* parent, QPrinter& printer);
+    // The printer dialog before printing; true when the user confirms printing.
+    virtual bool Print(QWidget* parent, QPrinter& printer);
+    // The file to save the PDF as, starting from `proposedName`; empty when cancelled.
+    virtual QString SavePdfFileName(QWidget* parent, const QString& proposedName);
+    // Asked when the chosen file exists already; true replaces it.
+    virtual bool ConfirmOverwrite(QWidget* parent, const QString& fileName);
+    virtual void ShowError(QWidget* parent, const QString& title, const QString& message);
+};

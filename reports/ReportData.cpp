@@ -1,0 +1,154 @@
+#include "reports/ReportData.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+
+TReportData CurrentReportData(bool simulated)
+{
+    TReportData data;
+    data.DeviceData = Common_Data_DeviceData;
+    data.Simulated = simulated;
+    return data;
+}
+
+namespace {
+
+bool OnlyKnownKeys(const QJsonObject& object, const QStringList& known, const QString& where, QString& error)
+{
+    for (const QString& key : object.keys()) {
+        if (!known.contains(key)) {
+            error = QStringLiteral("%1unknown key \"%2\" (known: %3)")
+                        .arg(where, key, known.join(QLatin1String(", ")));
+            return false;
+        }
+    }
+    return true;
+}
+
+// A bit set as the register text that was read ("0021") or as the record's array of flags.
+template <std::size_t N>
+bool ReadBits(const QJsonValue& value, std::size_t usable, const QString& name, std::array<bool, N>& bits,
+              QString& error)
+{
+    static const QRegularExpression registerText(QStringLiteral("^[0-9A-Fa-f]{1,4}$"));
+    const QString expected =
+        QStringLiteral("%1 must be a register text of 1 to 4 hex digits or an array of at most "
+                       "%2 booleans")
+            .arg(name)
+            .arg(usable);
+    if (value.isString()) {
+        if (!registerText.match(value.toString()).hasMatch()) {
+            error = expected;
+            return false;
+        }
+        const uint word = value.toString().toUInt(nullptr, 16);
+        for (std::size_t i = 0; i < usable; ++i)
+            bits[i] = (word >> i) & 1U;
+        return true;
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        if (static_cast<std::size_t>(array.size()) > usable) {
+            error = expected;
+            return false;
+        }
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (!array[i].isBool()) {
+                error = expected;
+                return false;
+            }
+            bits[static_cast<std::size_t>(i)] = array[i].toBool();
+        }
+        return true;
+    }
+    error = expected;
+    return false;
+}
+
+bool ReadIdentity(const QJsonObject& identity, TCommon_Data_DeviceData& record, QString& error)
+{
+    struct TTextField
+    {
+        const char* name;
+        QString TCommon_Data_DeviceData::*field;
+    };
+    static const TTextField texts[] = {
+        {"ManufacturerDeviceID", &TCommon_Data_DeviceData::ManufacturerDeviceID},
+        {"ManufacturerID", &TCommon_Data_DeviceData::ManufacturerID},
+        {"OEMDeviceID", &TCommon_Data_DeviceData::OEMDeviceID},
+        {"OEMID", &TCommon_Data_DeviceData::OEMID},
+        {"Serial", &TCommon_Data_DeviceData::Serial},
+        {"Version", &TCommon_Data_DeviceData::Version},
+    };
+    QStringList known;
+    for (const TTextField& text : texts)
+        known << QLatin1String(text.name);
+    known << QStringLiteral("DeviceClass") << QStringLiteral("Options");
+    if (!OnlyKnownKeys(identity, known, QStringLiteral("identity: "), error))
+        return false;
+
+    for (const TTextField& text : texts) {
+        const QJsonValue value = identity.value(QLatin1String(text.name));
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (!value.isString()) {
+            error = QStringLiteral("identity.%1 must be a string").arg(QLatin1String(text.name));
+            return false;
+        }
+        record.*text.field = value.toString();
+    }
+    // Element 9 of DeviceClass has no register bit behind it and is never set.
+    const QJsonValue deviceClass = identity.value(QLatin1String("DeviceClass"));
+    if (!deviceClass.isUndefined() && !deviceClass.isNull() &&
+        !ReadBits(deviceClass, 9, QStringLiteral("identity.DeviceClass"), record.DeviceClass, error))
+        return false;
+    const QJsonValue options = identity.value(QLatin1String("Options"));
+    if (!options.isUndefined() && !options.isNull() &&
+        !ReadBits(options, 8, QStringLiteral("identity.Options"), record.Options, error))
+        return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        error = QStringLiteral("not valid JSON: %1 at offset %2")
+                    .arg(parseError.errorString())
+                    .arg(parseError.offset);
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        error = QStringLiteral("the top level must be a JSON object");
+        return std::nullopt;
+    }
+    const QJsonObject root = document.object();
+    if (!OnlyKnownKeys(root, {QStringLiteral("simulated"), QStringLiteral("identity")}, QString(), error))
+        return std::nullopt;
+
+    TReportData data;
+    const QJsonValue simulated = root.value(QLatin1String("simulated"));
+    if (!simulated.isUndefined() && !simulated.isNull()) {
+        if (!simulated.isBool()) {
+            error = QStringLiteral("simulated must be true or false");
+            return std::nullopt;
+        }
+        data.Simulated = simulated.toBool();
+    }
+    const QJsonValue identity = root.value(QLatin1String("identity"));
+    if (!identity.isUndefined() && !identity.isNull()) {
+        if (!identity.isObject()) {
+            error = QStringLiteral("identity must be a JSON object");
+            return std::nullopt;
+        }
+        if (!ReadIdentity(identity.toObject(), data.DeviceData, error))
+            return std::nullopt;
+    }
+    return data;
+}
