@@ -1,0 +1,93 @@
+// orvan-toolbox: the service and control tool.
+#include "app/DemoInstruments.h"
+#include "app/MainForm.h"
+#include "comm/APPDataModule.h"
+#include "util/AppPaths.h"
+#include "widgets/ActionUpdater.h"
+#include "widgets/MessageBoxes.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+bool AsksForHelpOrVersion(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"-h", "--help", "-v", "--version", "--help-all"}) {
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!HasDisplay() && !AsksForHelpOrVersion(argc, argv)) {
+        std::fputs("orvan-toolbox is a desktop program and needs a display, but none was found\n"
+                   "(DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                   "  - start it from a desktop session, or\n"
+                   "  - run it on a virtual display: xvfb-run -a orvan-toolbox --demo\n"
+                   "    (Debian packages xvfb and xauth), or\n"
+                   "  - use the command line, which needs no display: orvan-cli --help\n",
+                   stderr);
+        return 1;
+    }
+    if (!HasDisplay())
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // --help and --version only
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvan Instrument Toolbox"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvan Instrument Toolbox"));
+    QApplication::setOrganizationName(QStringLiteral("Orvan"));
+    QApplication::setApplicationVersion(QStringLiteral(ORVAN_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Service and control tool for Orvan HPLC instruments."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Start one simulated instrument of each kind and list their ports."));
+    const QCommandLineOption configDir(QStringLiteral("config-dir"),
+                                       QStringLiteral("Keep ComPort.ini and the other settings in DIR."),
+                                       QStringLiteral("DIR"));
+    parser.addOptions({demo, configDir});
+    parser.process(app);
+    if (parser.isSet(configDir))
+        AppPaths::SetConfigDir(parser.value(configDir));
+
+    // The main window first, then the data module: nothing in the window may need the data module yet.
+    TMainForm mainForm;
+    TAPPDataModule dataModule;
+    QObject::connect(&dataModule, &TAPPDataModule::StateChanged, [] { ActionUpdater::RequestUpdate(); });
+    QObject::connect(&dataModule, &TAPPDataModule::ComError, &mainForm, [](const QString& message) {
+        MessageBoxes::Error(QApplication::activeWindow(), message);
+    });
+    for (const QString& note : dataModule.SettingsNotes())
+        QTextStream(stderr) << note << '\n';
+
+    TDemoInstruments demoInstruments;
+    if (parser.isSet(demo)) {
+        for (const QString& failure : demoInstruments.Start())
+            QTextStream(stderr) << "demo: " << failure << '\n';
+        mainForm.SetDemoInstruments(&demoInstruments);
+        mainForm.setWindowTitle(QStringLiteral("MainForm [demo: simulated instruments]"));
+    }
+
+    mainForm.showMaximized();
+    ActionUpdater::RequestUpdate();
+    return app.exec();
+}
