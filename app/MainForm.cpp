@@ -61,7 +61,7 @@ TMainForm::TMainForm(QList<TPanelRow> panels, QWidget* parent)
     MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
     MainToolbar->setMovable(false);
     MainToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    lblSelectDevice->setFixedWidth(81);
+    lblSelectDevice->setMinimumWidth(81); // at least; wider where the font needs it
     lblSelectDevice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblSelectDevice->setBuddy(cbDeviceSelection);
     cbDeviceSelection->setObjectName(QStringLiteral("cbDeviceSelection"));
