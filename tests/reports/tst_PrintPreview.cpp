@@ -1,0 +1,446 @@
+// The report window, offscreen: tool bar, zoom, status bar, page setup, saving as PDF.
+#include "reports/PrintPreviewFrm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(TActiveInstrument)
+
+namespace {
+
+// Answers the window's dialogs as a test tells it to and notes what was asked.
+class TFakeDialogs : public TPreviewDialogs
+{
+public:
+    std::optional<QPageLayout> PageSetupAnswer; // nothing: cancelled
+    std::optional<QPageSize> PrinterPaper;      // nothing: cancelled
+    QString SaveAnswer;                         // empty: cancelled
+    bool OverwriteAnswer = false;
+    QString ProposedName;
+    QStringList OverwriteQuestions;
+    QStringList Errors;
+
+    bool PageSetup(QWidget*, QPageLayout& pageSetup) override
+    {
+        if (!PageSetupAnswer)
+            return false;
+        pageSetup = *PageSetupAnswer;
+        return true;
+    }
+    bool PrinterSetup(QWidget*, QPrinter& printer) override
+    {
+        if (!PrinterPaper)
+            return false;
+        printer.setPageSize(*PrinterPaper);
+        return true;
+    }
+    bool Print(QWidget*, QPrinter&) override { return false; }
+    QString SavePdfFileName(QWidget*, const QString& proposedName) override
+    {
+        ProposedName = proposedName;
+        return SaveAnswer;
+    }
+    bool ConfirmOverwrite(QWidget*, const QString& fileName) override
+    {
+        OverwriteQuestions << fileName;
+        return OverwriteAnswer;
+    }
+    void ShowError(QWidget*, const QString&, const QString& message) override { Errors << message; }
+};
+
+QString PanelText(const TPrintPreviewFrm& window, int panel)
+{
+    auto* label = window.findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(panel));
+    return label ? label->text() : QStringLiteral("<no panel>");
+}
+
+QToolButton* Button(const TPrintPreviewFrm& window, const char* name)
+{
+    return window.findChild<QToolButton*>(QLatin1String(name));
+}
+
+QAction* MenuItem(const TPrintPreviewFrm& window, const char* name)
+{
+    return window.findChild<QAction*>(QLatin1String(name));
+}
+
+QString CheckedZoomItem(const TPrintPreviewFrm& window)
+{
+    QStringList checked;
+    for (const char* name : {"ZoomActualSize", "ZoomPageWidth", "ZoomPageHeight", "ZoomWholePage"}) {
+        if (MenuItem(window, name)->isChecked())
+            checked << MenuItem(window, name)->text();
+    }
+    return checked.join(QLatin1Char('+'));
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestPrintPreview : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void windowAndToolBar();
+    void statusAfterCreation();
+    void zoomCycle();
+    void zoomLimits_data();
+    void zoomLimits();
+    void zoomWithoutMenuItem();
+    void proposedPdfName_data();
+    void proposedPdfName();
+    void saveToPdf_data();
+    void saveToPdf();
+    void saveToPdfFailure();
+    void pageSetup_data();
+    void pageSetup();
+    void printerSetupTakesPaper();
+    void printableAreaToggle();
+    void executeOpensModally_data();
+    void executeOpensModally();
+
+private:
+    TPrintPreviewFrm* NewWindow();
+
+    std::unique_ptr<TPrintPreviewFrm> FWindow;
+    TFakeDialogs* FDialogs = nullptr;
+    int FCreations = 0;
+    QStringList FActivity; // panel 6 whenever the state changed
+};
+
+TPrintPreviewFrm* TestPrintPreview::NewWindow()
+{
+    FWindow = std::make_unique<TPrintPreviewFrm>();
+    auto dialogs = std::make_unique<TFakeDialogs>();
+    FDialogs = dialogs.get();
+    FWindow->SetDialogs(std::move(dialogs));
+    connect(FWindow.get(), &TPrintPreviewFrm::StateChanged, this, [this](TPreviewState state) {
+        if (state == psCreating)
+            ++FCreations;
+        FActivity << PanelText(*FWindow, 6);
+    });
+    FWindow->resize(1000, 800);
+    FWindow->show();
+    return FWindow.get();
+}
+
+void TestPrintPreview::init()
+{
+    Common_Data_DeviceData = TCommon_Data_DeviceData();
+    Common_Data_DeviceData.ManufacturerDeviceID = QStringLiteral("DET-01");
+    Common_Data_DeviceData.Serial = QStringLiteral("00012");
+    FCreations = 0;
+    FActivity.clear();
+    NewWindow();
+}
+
+void TestPrintPreview::cleanup()
+{
+    FWindow.reset();
+    FDialogs = nullptr;
+    Common_Data_DeviceData = TCommon_Data_DeviceData();
+}
+
+void TestPrintPreview::windowAndToolBar()
+{
+    QCOMPARE(FWindow->windowTitle(), QStringLiteral("Report Print Preview"));
+    QCOMPARE(FWindow->objectName(), QStringLiteral("PrintPreviewFrm"));
+    QCOMPARE(PrintPreviewFrm, FWindow.get());
+
+    auto* bar = FWindow->findChild<QToolBar*>();
+    QVERIFY(bar);
+    QStringList order;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator()) {
+            order << QStringLiteral("|");
+        } else if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+            order << (button->objectName() == QLatin1String("btnZoom") ? button->objectName()
+                                                                       : button->toolTip());
+        }
+    }
+    QCOMPARE(order, (QStringList{"Page Setup", "Printer Setup", "Print", "|", "Save to PDF", "|",
+                                 "Show Printable Area", "Zoom In", "btnZoom", "Zoom Out", "|", "First Page",
+                                 "Previous Page", "Next Page", "Last Page"}));
+    QVERIFY(Button(*FWindow, "btnShowPrintArea")->isCheckable());
+    QVERIFY(Button(*FWindow, "btnShowPrintArea")->isChecked());
+    QCOMPARE(Button(*FWindow, "btnZoom")->menu(),
+             FWindow->findChild<QMenu*>(QStringLiteral("ZoomPopupMenu")));
+}
+
+void TestPrintPreview::statusAfterCreation()
+{
+    QCOMPARE(FCreations, 1);
+    QCOMPARE(FWindow->State(), psReady);
+    QCOMPARE(FActivity, (QStringList{"Creating pages...", ""}));
+    QCOMPARE(PanelText(*FWindow, 0), QStringLiteral("Page 1 of 1"));
+    QCOMPARE(PanelText(*FWindow, 1), QStringLiteral("%100"));
+    QCOMPARE(PanelText(*FWindow, 2), QStringLiteral("A4"));
+    QCOMPARE(PanelText(*FWindow, 3), QStringLiteral("Portrait"));
+    QCOMPARE(PanelText(*FWindow, 4), QStringLiteral("1/10 mm"));
+    QCOMPARE(PanelText(*FWindow, 5), QString());
+    QVERIFY(Button(*FWindow, "btnSaveToPDF")->isEnabled());
+    QVERIFY(Button(*FWindow, "btnPageSetup")->isEnabled());
+    QCOMPARE(Button(*FWindow, "btnPrint")->isEnabled(), !QPrinterInfo::availablePrinters().isEmpty());
+    for (const char* name : {"btnFirstPage", "btnPreviousPage", "btnNextPage", "btnLastPage"})
+        QVERIFY2(!Button(*FWindow, name)->isEnabled(), name);
+    QCOMPARE(FWindow->Page().PageBoundsAfterMargin(), (TPageRect{200, 100, 2000, 2820}));
+}
+
+void TestPrintPreview::zoomCycle()
+{
+    QToolButton* zoom = Button(*FWindow, "btnZoom");
+    QCOMPARE(FWindow->Zoom(), 100);
+    QCOMPARE(CheckedZoomItem(*FWindow), QStringLiteral("Actual Size"));
+    QCOMPARE(zoom->toolTip(), QStringLiteral("Zoom to page width"));
+    const std::tuple<TZoomState, const char*, const char*, const char*> steps[] = {
+        {zsZoomToWidth, "Page Width", "Zoom to page height", "ZoomPageHeight"},
+        {zsZoomToHeight, "Page Height", "Zoom to whole page", "ZoomWholePage"},
+        {zsZoomToFit, "Whole Page", "Zoom to actual size", "ZoomActualSize"},
+        {zsZoomOther, "Actual Size", "Zoom to page width", "ZoomPageWidth"},
+        {zsZoomToWidth, "Page Width", "Zoom to page height", "ZoomPageHeight"},
+    };
+    for (const auto& [state, checked, hint, nextItem] : steps) {
+        zoom->click();
+        QCOMPARE(FWindow->ZoomState(), state);
+        QCOMPARE(CheckedZoomItem(*FWindow), QLatin1String(checked));
+        QCOMPARE(zoom->toolTip(), QLatin1String(hint));
+        QCOMPARE(zoom->icon().cacheKey(), MenuItem(*FWindow, nextItem)->icon().cacheKey());
+        QCOMPARE(PanelText(*FWindow, 1), QLatin1Char('%') + QString::number(FWindow->Zoom()));
+    }
+}
+
+void TestPrintPreview::zoomLimits_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("reached");
+    QTest::addColumn<QString>("disabled");
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("in to the top") << 990 << "btnZoomIn" << 1000 << "btnZoomIn"
+                                   << "btnZoomOut";
+    QTest::newRow("out to the bottom") << 20 << "btnZoomOut" << 10 << "btnZoomOut"
+                                       << "btnZoomIn";
+    QTest::newRow("in from the bottom") << 10 << "btnZoomIn" << 20 << ""
+                                        << "btnZoomOut";
+}
+
+void TestPrintPreview::zoomLimits()
+{
+    QFETCH(int, start);
+    QFETCH(QString, button);
+    QFETCH(int, reached);
+    QFETCH(QString, disabled);
+    QFETCH(QString, enabled);
+    FWindow->SetZoom(start);
+    Button(*FWindow, qPrintable(button))->click();
+    QCOMPARE(FWindow->Zoom(), reached);
+    QCOMPARE(PanelText(*FWindow, 1), QStringLiteral("%%1").arg(reached));
+    if (!disabled.isEmpty())
+        QVERIFY(!Button(*FWindow, qPrintable(disabled))->isEnabled());
+    QVERIFY(Button(*FWindow, qPrintable(enabled))->isEnabled());
+    // A disabled button does nothing; the limit holds.
+    Button(*FWindow, qPrintable(button))->click();
+    QVERIFY(FWindow->Zoom() >= FWindow->ZoomMin && FWindow->Zoom() <= FWindow->ZoomMax);
+}
+
+void TestPrintPreview::zoomWithoutMenuItem()
+{
+    FWindow->SetZoom(110);
+    Button(*FWindow, "btnZoomIn")->click();
+    QCOMPARE(FWindow->Zoom(), 120);
+    QCOMPARE(FWindow->ZoomState(), zsZoomOther);
+    QCOMPARE(CheckedZoomItem(*FWindow), QString());
+    QCOMPARE(Button(*FWindow, "btnZoom")->toolTip(), QStringLiteral("Zoom to actual size"));
+    QCOMPARE(Button(*FWindow, "btnZoom")->icon().cacheKey(),
+             MenuItem(*FWindow, "ZoomActualSize")->icon().cacheKey());
+    // The zoom button then goes back to 100 %.
+    Button(*FWindow, "btnZoom")->click();
+    QCOMPARE(FWindow->Zoom(), 100);
+    QCOMPARE(CheckedZoomItem(*FWindow), QStringLiteral("Actual Size"));
+}
+
+void TestPrintPreview::proposedPdfName_data()
+{
+    QTest::addColumn<QString>("deviceId");
+    QTest::addColumn<QString>("serial");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("detector") << "DET-01"
+                              << "00012"
+                              << "DET-01_00012.pdf";
+    QTest::newRow("never answered") << ""
+                                    << ""
+                                    << "_.pdf";
+    QTest::newRow("blank kept") << "K 6040"
+                                << "12"
+                                << "K 6040_12.pdf";
+    QTest::newRow("no folders from an id") << "DET/01" << QString(QChar(0)) << "DET_01__.pdf";
+}
+
+void TestPrintPreview::proposedPdfName()
+{
+    QFETCH(QString, deviceId);
+    QFETCH(QString, serial);
+    QFETCH(QString, name);
+    TCommon_Data_DeviceData device;
+    device.ManufacturerDeviceID = deviceId;
+    device.Serial = serial;
+    QCOMPARE(TPrintPreviewFrm::ProposedPdfName(device), name);
+}
+
+void TestPrintPreview::saveToPdf_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("new file") << false << false << true;
+    QTest::newRow("existing, replaced") << true << true << true;
+    QTest::newRow("existing, kept") << true << false << false;
+}
+
+void TestPrintPreview::saveToPdf()
+{
+    QFETCH(bool, exists);
+    QFETCH(bool, replace);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("DET-01_00012.pdf"));
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("earlier") == 7);
+    }
+    FDialogs->SaveAnswer = path;
+    FDialogs->OverwriteAnswer = replace;
+    FActivity.clear();
+
+    Button(*FWindow, "btnSaveToPDF")->click();
+
+    QCOMPARE(FDialogs->ProposedName, QStringLiteral("DET-01_00012.pdf"));
+    const QStringList questions = exists ? QStringList{path} : QStringList();
+    QCOMPARE(FDialogs->OverwriteQuestions, questions);
+    const QByteArray contents = ReadFile(path);
+    QCOMPARE(contents.startsWith("%PDF-"), saved);
+    if (!saved)
+        QCOMPARE(contents, QByteArray("earlier"));
+    const QStringList activity = saved ? QStringList{"Saving pages as PDF...", ""} : QStringList();
+    QCOMPARE(FActivity, activity);
+    QVERIFY(FDialogs->Errors.isEmpty());
+    QCOMPARE(FWindow->State(), psReady);
+    QVERIFY(Button(*FWindow, "btnSaveToPDF")->isEnabled());
+}
+
+void TestPrintPreview::saveToPdfFailure()
+{
+    QTemporaryDir dir;
+    FDialogs->SaveAnswer = dir.filePath(QStringLiteral("missing/report.pdf"));
+    Button(*FWindow, "btnSaveToPDF")->click();
+    QCOMPARE(FDialogs->Errors.size(), 1);
+    QVERIFY(FDialogs->Errors.first().contains(QLatin1String("report.pdf")));
+    QVERIFY(!QFile::exists(FDialogs->SaveAnswer));
+    QCOMPARE(FWindow->State(), psReady);
+}
+
+void TestPrintPreview::pageSetup_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("creations");
+    QTest::newRow("top margin 25 mm") << true << 250 << 2;
+    QTest::newRow("cancelled") << false << 100 << 1;
+}
+
+void TestPrintPreview::pageSetup()
+{
+    QFETCH(bool, confirmed);
+    QFETCH(int, top);
+    QFETCH(int, creations);
+    if (confirmed) {
+        QPageLayout setup = FWindow->PageSetup();
+        QVERIFY(setup.setTopMargin(25));
+        FDialogs->PageSetupAnswer = setup;
+    }
+    Button(*FWindow, "btnPageSetup")->click();
+    QCOMPARE(FCreations, creations);
+    QCOMPARE(FWindow->Page().PageBoundsAfterMargin(), (TPageRect{200, top, 2000, 2820}));
+    QCOMPARE(FWindow->PageSetup().margins(QPageLayout::Millimeter).top(), top / 10.0);
+}
+
+void TestPrintPreview::printerSetupTakesPaper()
+{
+    FDialogs->PrinterPaper = QPageSize(QPageSize::Letter);
+    Button(*FWindow, "btnPrinterSetup")->click();
+    QCOMPARE(FCreations, 2);
+    QCOMPARE(FWindow->PageSetup().pageSize().id(), QPageSize::Letter);
+    QCOMPARE(PanelText(*FWindow, 2), QPageSize::name(QPageSize::Letter));
+    // Letter is 215.9 x 279.4 mm; the margins stay.
+    QCOMPARE(FWindow->Page().PageBoundsAfterMargin(), (TPageRect{200, 100, 2059, 2644}));
+
+    FDialogs->PrinterPaper.reset();
+    Button(*FWindow, "btnPrinterSetup")->click();
+    QCOMPARE(FCreations, 2);
+}
+
+void TestPrintPreview::printableAreaToggle()
+{
+    QToolButton* toggle = Button(*FWindow, "btnShowPrintArea");
+    toggle->click();
+    QVERIFY(!toggle->isChecked());
+    toggle->click();
+    QVERIFY(toggle->isChecked());
+    QCOMPARE(PanelText(*FWindow, 0), QStringLiteral("Page 1 of 1"));
+}
+
+void TestPrintPreview::executeOpensModally_data()
+{
+    QTest::addColumn<TActiveInstrument>("instrument");
+    QTest::newRow("detector") << aiK6040;
+    QTest::newRow("autosampler") << aiK7290;
+}
+
+void TestPrintPreview::executeOpensModally()
+{
+    QFETCH(TActiveInstrument, instrument);
+    FWindow.reset();
+    QCOMPARE(PrintPreviewFrm, nullptr);
+    QWidget owner;
+    std::optional<TActiveInstrument> seen;
+    bool modal = false;
+    bool simulated = false;
+    QString pageText;
+    QTimer::singleShot(0, &owner, [&] {
+        if (!PrintPreviewFrm)
+            return;
+        seen = PrintPreviewFrm->ActiveInstrument;
+        modal = PrintPreviewFrm->isModal() && PrintPreviewFrm->parentWidget() == &owner;
+        simulated = PrintPreviewFrm->Page().ReportData.Simulated;
+        pageText = PanelText(*PrintPreviewFrm, 0);
+        PrintPreviewFrm->reject();
+    });
+    TPrintPreviewFrm::Execute(instrument, &owner, true);
+    QCOMPARE(seen, instrument);
+    QVERIFY(modal);
+    QVERIFY(simulated);
+    QCOMPARE(pageText, QStringLiteral("Page 1 of 1"));
+    // Closed and gone: nothing of it stays with the owner.
+    QCOMPARE(PrintPreviewFrm, nullptr);
+    QVERIFY(owner.findChildren<TPrintPreviewFrm*>().isEmpty());
+}
+
+QTEST_MAIN(TestPrintPreview)
+#include "tst_PrintPreview.moc"

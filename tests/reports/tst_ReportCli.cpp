@@ -1,0 +1,262 @@
+// orvan-cli report, run as a separate process the way scripts use it.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct TRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+TRun RunCli(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(ORVAN_CLI_PATH), QStringList{QStringLiteral("report")} + args);
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+const QByteArray Identity = R"({
+    "simulated": false,
+    "identity": {
+        "ManufacturerDeviceID": "PUMP-2040", "ManufacturerID": "ORVAN", "OEMDeviceID": "OEM-P1",
+        "OEMID": "ACME", "Serial": "00012", "DeviceClass": "0021", "Version": "1.23", "Options": "0003"
+    }
+})";
+
+bool WriteFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int PageCount(const QByteArray& pdf)
+{
+    static const QRegularExpression page(QStringLiteral(R"(/Type\s*/Page(?!s))"));
+    return int(QString::fromLatin1(pdf).count(page));
+}
+
+struct TWord
+{
+    QString Text;
+    double X;
+    double Y;
+};
+
+// The words of a PDF with their top-left corners in 0.1 mm, from poppler's pdftotext.
+QList<TWord> Words(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re"));
+    QList<TWord> words;
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto match = it.next();
+        // Points to 0.1 mm: 254 / 72.
+        words.append({match.captured(3), match.captured(1).toDouble() * 254 / 72,
+                      match.captured(2).toDouble() * 254 / 72});
+    }
+    return words;
+}
+
+} // namespace
+
+class TestReportCli : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void onePagePerKind_data();
+    void onePagePerKind();
+    void textAtDesignedPositions();
+    void simulatedMark();
+    void failures_data();
+    void failures();
+    void usage_data();
+    void usage();
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FData;
+};
+
+void TestReportCli::init()
+{
+    FDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(FDir->isValid());
+    FData = FDir->filePath(QStringLiteral("pump.json"));
+    QVERIFY(WriteFile(FData, Identity));
+}
+
+void TestReportCli::onePagePerKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pump") << "K2040";
+    QTest::newRow("autosampler") << "K7290";
+    QTest::newRow("detector") << "K6040";
+}
+
+void TestReportCli::onePagePerKind()
+{
+    QFETCH(QString, kind);
+    const QString pdf = FDir->filePath(QStringLiteral("out.pdf"));
+    const TRun run = RunCli({"--kind", kind, "--data", FData, "--pdf", pdf});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.out, QString());
+    const QByteArray contents = ReadFile(pdf);
+    QVERIFY(contents.startsWith("%PDF-"));
+    QVERIFY(contents.trimmed().endsWith("%%EOF"));
+    QCOMPARE(PageCount(contents), 1);
+    // A4 in points.
+    static const QRegularExpression a4(QStringLiteral(R"(/MediaBox \[0 0 595(\.\d+)? 84[12](\.\d+)?\])"));
+    QVERIFY(QString::fromLatin1(contents).contains(a4));
+    // Nothing besides the PDF is left in the folder.
+    QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestReportCli::textAtDesignedPositions()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (Debian package poppler-utils) is needed to read the text back from the PDF");
+    const QString pdf = FDir->filePath(QStringLiteral("pump.pdf"));
+    QCOMPARE(RunCli({"--kind", "K2040", "--data", FData, "--pdf", pdf}).exitCode, 0);
+    const QList<TWord> words = Words(pdf);
+    QVERIFY(!words.isEmpty());
+
+    // Label and value columns of the instrument information, the foot, the signature.
+    const std::tuple<const char*, int, int> expected[] = {
+        {"Manufacturer", 220, 360}, {"ORVAN", 500, 360},    {"PUMP-2040", 500, 410},
+        {"DeviceClass:", 220, 560}, {"Serial:", 220, 760},  {"00012", 500, 770},
+        {"1.23", 500, 820},         {"Options:", 220, 860}, {"Date:", 250, 2700},
+        {"Signature", 1680, 2760},
+    };
+    for (const auto& [text, x, y] : expected) {
+        const auto found = std::find_if(words.begin(), words.end(),
+                                        [&](const TWord& w) { return w.Text == QLatin1String(text); });
+        QVERIFY2(found != words.end(), text);
+        QVERIFY2(
+            qAbs(found->X - x) <= 1.0 && qAbs(found->Y - y) <= 1.0,
+            qPrintable(QStringLiteral("%1 at %2, %3").arg(QLatin1String(text)).arg(found->X).arg(found->Y)));
+    }
+    // The title is centred between the logo box and the right edge: (550 + 2000) / 2.
+    const auto first =
+        std::find_if(words.begin(), words.end(), [](const TWord& w) { return w.Text == "INSTRUMENT"; });
+    const auto last =
+        std::find_if(words.begin(), words.end(), [](const TWord& w) { return w.Text == "PROTOCOL"; });
+    QVERIFY(first != words.end() && last != words.end());
+    QVERIFY(first->X > 550 && first->X < 1275);
+    QVERIFY(qAbs(first->Y - last->Y) < 0.5);
+}
+
+void TestReportCli::simulatedMark()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (Debian package poppler-utils) is needed to read the text back from the PDF");
+    const QString data = FDir->filePath(QStringLiteral("demo.json"));
+    QVERIFY(WriteFile(data, R"({"simulated": true, "identity": {"Serial": "00012"}})"));
+    const QString pdf = FDir->filePath(QStringLiteral("demo.pdf"));
+    QCOMPARE(RunCli({"--kind", "K7290", "--data", data, "--pdf", pdf}).exitCode, 0);
+    // Word boxes leave turned text out, the plain text keeps it.
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000));
+    QVERIFY(
+        QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n')).contains("SIMULATED"));
+}
+
+void TestReportCli::failures_data()
+{
+    QTest::addColumn<QByteArray>("data"); // empty: no data file at all
+    QTest::addColumn<QString>("pdfName");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("invalid JSON") << QByteArray(R"({"identity": )") << "out.pdf"
+                                  << "K2040" << 1 << "not valid JSON";
+    QTest::newRow("wrong field type") << QByteArray(R"({"identity": {"Serial": 12}})") << "out.pdf"
+                                      << "K2040" << 1 << "identity.Serial";
+    QTest::newRow("no data file") << QByteArray() << "out.pdf"
+                                  << "K2040" << 1 << "cannot read";
+    QTest::newRow("output folder missing") << Identity << "missing/out.pdf"
+                                           << "K2040" << 1 << "cannot write";
+    QTest::newRow("unknown kind") << Identity << "out.pdf"
+                                  << "K3370" << 2 << "unknown kind";
+}
+
+void TestReportCli::failures()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, pdfName);
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    const QString dataPath = FDir->filePath(QStringLiteral("data.json"));
+    if (!data.isEmpty())
+        QVERIFY(WriteFile(dataPath, data));
+    // A PDF from an earlier run must survive a failed one.
+    const QString earlier = FDir->filePath(QStringLiteral("out.pdf"));
+    QVERIFY(WriteFile(earlier, "earlier"));
+    const QString pdf = FDir->filePath(pdfName);
+
+    const TRun run = RunCli({"--kind", kind, "--data", dataPath, "--pdf", pdf});
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QVERIFY(run.err.startsWith(QLatin1String("orvan-cli: ")));
+    QCOMPARE(run.out, QString());
+    QCOMPARE(ReadFile(earlier), QByteArray("earlier"));
+    const QStringList left =
+        QDir(FDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& name : left)
+        QVERIFY2(name == "out.pdf" || name.endsWith(".json"), qPrintable(name));
+}
+
+void TestReportCli::usage_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("help") << QStringList{"--help"} << 0;
+    QTest::newRow("nothing") << QStringList{} << 2;
+    QTest::newRow("no pdf") << QStringList{"--kind", "K2040", "--data", "x.json"} << 2;
+    QTest::newRow("value missing") << QStringList{"--kind", "K2040", "--data", "x.json", "--pdf"} << 2;
+    QTest::newRow("unknown option") << QStringList{"--kind", "K2040", "--data", "x.json",
+                                                   "--pdf",  "o.pdf", "--page", "2"}
+                                    << 2;
+    QTest::newRow("given twice") << QStringList{"--kind", "K2040",  "--kind", "K6040",
+                                                "--data", "x.json", "--pdf",  "o.pdf"}
+                                 << 2;
+}
+
+void TestReportCli::usage()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    const TRun run = RunCli(args);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(!(exitCode == 0 ? run.out : run.err).isEmpty());
+    if (exitCode == 0)
+        QVERIFY(run.out.contains(QLatin1String("--kind")));
+}
+
+QTEST_GUILESS_MAIN(TestReportCli)
+#include "tst_ReportCli.moc"
