@@ -194,13 +194,14 @@ QAction* TPrintPreviewFrm::AddZoomItem(const char* name, const QString& caption,
     return item;
 }
 
-void TPrintPreviewFrm::showEvent(QShowEvent* event)
+void TPrintPreviewFrm::setVisible(bool visible)
 {
-    QDialog::showEvent(event);
-    if (!FShown) {
+    // Before the preview shows, so that it does not first draw a page of its own.
+    if (visible && !FShown) {
         FShown = true;
         GeneratePages();
     }
+    QDialog::setVisible(visible);
 }
 
 bool TPrintPreviewFrm::eventFilter(QObject* watched, QEvent* event)

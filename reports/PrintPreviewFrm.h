@@ -78,12 +78,14 @@ public:
     static constexpr int ZoomMax = 1000;
     static constexpr int ZoomStep = 10;
 
+    // The page is generated when the window first shows.
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     // After the window has shown the new state.
     void StateChanged(TPreviewState state);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

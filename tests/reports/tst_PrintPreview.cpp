@@ -1,11 +1,16 @@
 // The report window, offscreen: tool bar, zoom, status bar, page setup, saving as PDF.
+#include "reports/PageSetupDialog.h"
 #include "reports/PrintPreviewFrm.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -15,6 +20,7 @@
 #include <QToolButton>
 
 Q_DECLARE_METATYPE(TActiveInstrument)
+Q_DECLARE_METATYPE(TPageRect)
 
 namespace {
 
@@ -113,6 +119,9 @@ private Q_SLOTS:
     void pageSetup();
     void printerSetupTakesPaper();
     void printableAreaToggle();
+    void pageSetupDialog();
+    void pageSetupDialogPaper_data();
+    void pageSetupDialogPaper();
     void executeOpensModally_data();
     void executeOpensModally();
 
@@ -404,6 +413,86 @@ void TestPrintPreview::printableAreaToggle()
     toggle->click();
     QVERIFY(toggle->isChecked());
     QCOMPARE(PanelText(*FWindow, 0), QStringLiteral("Page 1 of 1"));
+}
+
+void TestPrintPreview::pageSetupDialog()
+{
+    TPageSetupDialog dialog(DefaultPageSetup());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Page Setup"));
+    auto edit = [&](const char* name) { return dialog.findChild<QDoubleSpinBox*>(QLatin1String(name)); };
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("cbPaper"))->currentText(),
+             QPageSize::name(QPageSize::A4));
+    const std::pair<const char*, double> shown[] = {{"edPaperWidth", 210}, {"edPaperHeight", 297},
+                                                    {"edMarginLeft", 20},  {"edMarginTop", 10},
+                                                    {"edMarginRight", 10}, {"edMarginBottom", 15}};
+    for (const auto& [name, value] : shown) {
+        QCOMPARE(edit(name)->value(), value);
+        QCOMPARE(edit(name)->suffix(), QStringLiteral(" mm"));
+        // Every input is reached through its caption.
+        const auto labels = dialog.findChildren<QLabel*>();
+        QVERIFY2(
+            std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == edit(name); }),
+            name);
+    }
+    QCOMPARE(edit("edMarginLeft")->minimum(), 0.0);
+    QVERIFY(!edit("edPaperWidth")->isEnabled());
+
+    edit("edMarginTop")->setValue(25);
+    QPageLayout chosen = dialog.PageLayout();
+    QCOMPARE(chosen.margins(QPageLayout::Millimeter), QMarginsF(20, 25, 10, 15));
+    QCOMPARE(chosen.pageSize().id(), QPageSize::A4);
+    QCOMPARE(chosen.orientation(), QPageLayout::Portrait);
+    QCOMPARE(BoundsAfterMargin(chosen), (TPageRect{200, 250, 2000, 2820}));
+
+    // Margins that leave no paper cannot be confirmed.
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QVERIFY(ok->isEnabled());
+    edit("edMarginBottom")->setValue(272);
+    QVERIFY(!ok->isEnabled());
+    edit("edMarginBottom")->setValue(271.9);
+    QVERIFY(ok->isEnabled());
+}
+
+void TestPrintPreview::pageSetupDialogPaper_data()
+{
+    QTest::addColumn<QPageLayout>("start");
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<TPageRect>("bounds");
+    QTest::newRow("A4 landscape keeps its orientation")
+        << QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(20, 10, 10, 15),
+                       QPageLayout::Millimeter, QMarginsF())
+        << "" << 297.0 << 210.0 << TPageRect{200, 100, 2870, 1950};
+    QTest::newRow("to A5") << DefaultPageSetup() << QPageSize::name(QPageSize::A5) << 148.0 << 210.0
+                           << TPageRect{200, 100, 1380, 1950};
+    QTest::newRow("custom") << DefaultPageSetup() << "Custom" << 200.0 << 250.0
+                            << TPageRect{200, 100, 1900, 2350};
+}
+
+void TestPrintPreview::pageSetupDialogPaper()
+{
+    QFETCH(QPageLayout, start);
+    QFETCH(QString, paper);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(TPageRect, bounds);
+    TPageSetupDialog dialog(start);
+    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("cbPaper"));
+    if (!paper.isEmpty())
+        combo->setCurrentIndex(combo->findText(paper));
+    auto* w = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("edPaperWidth"));
+    auto* h = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("edPaperHeight"));
+    QCOMPARE(w->isEnabled(), paper == QLatin1String("Custom"));
+    if (paper == QLatin1String("Custom")) {
+        w->setValue(width);
+        h->setValue(height);
+    }
+    QCOMPARE(w->value(), width);
+    QCOMPARE(h->value(), height);
+    const QPageLayout chosen = dialog.PageLayout();
+    QCOMPARE(chosen.orientation(), start.orientation());
+    QCOMPARE(BoundsAfterMargin(chosen), bounds);
 }
 
 void TestPrintPreview::executeOpensModally_data()
