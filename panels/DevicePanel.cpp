@@ -1,15 +1,551 @@
 #include "panels/DevicePanel.h"
 
-#include <QCloseEvent>
+#include "comm/APPDataModule.h"
+#include "modbus/DeviceData.h"
+#include "panels/ComLogRows.h"
+#include "panels/ComPortSetupDlg.h"
+#include "util/StrUtils.h"
+#include "widgets/ActionUpdater.h"
+#include "widgets/ComLogCsv.h"
+#include "widgets/ComLogGrid.h"
+#include "widgets/HtmlStatusBar.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/TitleStrip.h"
+#include "widgets/TriStateCheckBox.h"
 
-TDevicePanel::TDevicePanel(QWidget* parent) : QMainWindow(parent)
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The panel whose procedures sit in the data module's slots.
+QPointer<TDevicePanel> SlotOwner;
+
+const QStringList DeviceClassCaptions = {
+    QStringLiteral("Pump"),        QStringLiteral("Autosampler"), QStringLiteral("Fraction Collector"),
+    QStringLiteral("Column Oven"), QStringLiteral("Reactor"),     QStringLiteral("Detector"),
+    QStringLiteral("Valve Drive"), QStringLiteral("Ion Suppressor"), QStringLiteral("Degasser")};
+
+QAction* NewAction(const QString& text, const char* name, QObject* owner)
+{
+    auto* action = new QAction(text, owner);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+} // namespace
+
+QToolButton* TDevicePanel::ActionButton(QAction* action, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setMinimumWidth(75);
+    return button;
+}
+
+TDevicePanel::TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent)
+    : QMainWindow(parent), ModBus(map.get()), StatusPanel(new TTitleStrip(QString(), this)),
+      MainToolbar(new QToolBar(QStringLiteral("MainToolbar"), this)), Pager(new QTabWidget(this)),
+      ComLog(new TComLog(this)), StatusBar(new THtmlStatusBar(this)), StatusTimer(new QTimer(this)),
+      acExit(NewAction(QStringLiteral("E&xit"), "acExit", this)),
+      acSearchDevice(NewAction(QStringLiteral("Search..."), "acSearchDevice", this)),
+      acSetupComPort(NewAction(QStringLiteral("Port Setup..."), "acSetupComPort", this)),
+      acConnect(NewAction(QStringLiteral("Connect"), "acConnect", this)),
+      acDisconnect(NewAction(QStringLiteral("Disconnect"), "acDisconnect", this)),
+      acPrint(NewAction(QStringLiteral("Print Protocol..."), "acPrint", this)),
+      acSaveLog(NewAction(QStringLiteral("Save Log..."), "acSaveLog", this)),
+      acReadInfo(NewAction(QStringLiteral("Read"), "acReadInfo", this)),
+      acWriteInfo(NewAction(QStringLiteral("Write"), "acWriteInfo", this)), FOwnedMap(std::move(map))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
+    MainToolbar->setMovable(false);
+    MainToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    Pager->setObjectName(QStringLiteral("Pager"));
+    Pager->setTabPosition(QTabWidget::West);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(StatusPanel);
+    layout->addWidget(Pager, 1);
+    setCentralWidget(central);
+    addToolBar(Qt::TopToolBarArea, MainToolbar);
+
+    const QList<THtmlStatusBar::TPanel> panels = {
+        {QStringLiteral("COM-Port:"), 60},   {QStringLiteral("<b>CLOSED</b>"), 75},
+        {QString(), 75},                     {QStringLiteral("<b>IDLE</b>"), 75},
+        {QStringLiteral("Data Packets to Process:"), 135}, {QString(), 50},
+        {QStringLiteral("COM-State:"), 75},  {QStringLiteral("<b>IDLE</B>"), 125},
+        {QString(), 50}};
+    for (const THtmlStatusBar::TPanel& panel : panels)
+        StatusBar->AddPanel(panel);
+    setStatusBar(StatusBar);
+    StatusBar->hide();
+
+    StatusTimer->setInterval(1000);
+    connect(StatusTimer, &QTimer::timeout, this, &TDevicePanel::StatusTimerTimer);
+    connect(StatusPanel, &TTitleStrip::CloseClicked, this, &QWidget::close);
+    connect(acExit, &QAction::triggered, this, &QWidget::close);
+    connect(acConnect, &QAction::triggered, this, &TDevicePanel::acConnectExecute);
+    connect(acDisconnect, &QAction::triggered, this, &TDevicePanel::acDisconnectExecute);
+    connect(acSetupComPort, &QAction::triggered, this, &TDevicePanel::acSetupComPortExecute);
+    connect(acReadInfo, &QAction::triggered, this, &TDevicePanel::acReadInfoExecute);
+    connect(acWriteInfo, &QAction::triggered, this, &TDevicePanel::acWriteInfoExecute);
+    connect(acSaveLog, &QAction::triggered, this, &TDevicePanel::acSaveLogExecute);
+    // Commands a panel does not implement stay disabled.
+    acSearchDevice->setEnabled(false);
+    acPrint->setEnabled(false);
+
+    if (APPDataModule) {
+        connect(APPDataModule->ComPort1, &TComPort::AfterOpen, this, [this] {
+            UpdateStatusBar();
+            PortStateChanged();
+        });
+        connect(APPDataModule->ComPort1, &TComPort::AfterClose, this, [this] {
+            UpdateStatusBar();
+            PortStateChanged();
+        });
+        // Port, queue and user level decide what the panel's actions may do.
+        connect(APPDataModule, &TAPPDataModule::StateChanged, this, [this] {
+            ActionUpdater::RequestUpdate();
+            if (StatusBar->isVisible())
+                UpdateStatusBar();
+        });
+        connect(APPDataModule, &TAPPDataModule::UnmatchedPacket, this, [this](const QString& packet) {
+            if (SlotOwner == this)
+                LogUnmatched(packet);
+        });
+    }
+}
+
+TDevicePanel::~TDevicePanel()
+{
+    ReleaseDataModule();
+}
+
+void TDevicePanel::FormCreate(TComItemEvent onSendPacket, TComItemEvent onReceivePacket)
+{
+    TxItem.reset();
+    if (!APPDataModule)
+        return;
+    APPDataModule->OnTxItem = std::move(onSendPacket);
+    APPDataModule->OnRxItem = std::move(onReceivePacket);
+    SlotOwner = this;
+    FBound = true;
+}
+
+void TDevicePanel::ReleaseDataModule()
+{
+    StatusTimer->stop();
+    // Nothing that is still queued may call back into a closed window.
+    if (FBound && SlotOwner == this && APPDataModule) {
+        APPDataModule->OnTxItem = nullptr;
+        APPDataModule->OnRxItem = nullptr;
+        SlotOwner = nullptr;
+    }
+    FBound = false;
 }
 
 void TDevicePanel::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        Q_EMIT PanelClosed();
+    if (!event->isAccepted())
+        return;
+    ReleaseDataModule();
+    Q_EMIT PanelClosed();
+}
+
+void TDevicePanel::CreateMenusAndToolbar()
+{
+    QMenuBar* bar = menuBar();
+    bar->addAction(acExit);
+    QMenu* communication = bar->addMenu(QStringLiteral("Communication"));
+    communication->addAction(acSearchDevice);
+    communication->addAction(acConnect);
+    communication->addAction(acDisconnect);
+    communication->addSeparator();
+    communication->addAction(acSetupComPort);
+    communication->addAction(acSaveLog);
+    QMenu* print = bar->addMenu(QStringLiteral("Print"));
+    print->addAction(acPrint);
+    for (QAction* action : {acSearchDevice, acSetupComPort, acConnect, acDisconnect, acPrint})
+        MainToolbar->addAction(action);
+}
+
+void TDevicePanel::Register(QAction* action, std::function<bool()> enabled)
+{
+    ActionUpdater::Register(action, std::move(enabled), this);
+}
+
+void TDevicePanel::EnableWhenOpen(std::initializer_list<QAction*> actions)
+{
+    for (QAction* action : actions)
+        Register(action, [this] { return PortOpen(); });
+}
+
+void TDevicePanel::EnableWhenClosed(std::initializer_list<QAction*> actions)
+{
+    for (QAction* action : actions)
+        Register(action, [this] { return !PortOpen(); });
+}
+
+bool TDevicePanel::PortOpen() const
+{
+    return APPDataModule && APPDataModule->ComPort1->Connected();
+}
+
+TUserState TDevicePanel::UserState() const
+{
+    return APPDataModule ? APPDataModule->UserState() : usNone;
+}
+
+void TDevicePanel::SetStatusModel(const QString& caption)
+{
+    StatusBar->SetPanelText(sbModel, caption);
+}
+
+QWidget* TDevicePanel::CreateIdentityPage(const TIdentityLayout& layout)
+{
+    auto* page = new QWidget(Pager);
+    page->setObjectName(QStringLiteral("InfoPage"));
+    auto* group = new QGroupBox(QStringLiteral("Instrument Information"), page);
+    auto* grid = new QGridLayout(group);
+
+    auto addEdit = [&](const QString& caption, const char* name, int maxLength, int row) {
+        auto* edit = new TLabeledEdit(caption, group);
+        edit->setObjectName(QLatin1String(name));
+        edit->SetMaxLength(maxLength);
+        edit->SetCaptionWidth(130);
+        edit->SetEditWidth(180);
+        grid->addWidget(edit, row, 0, 1, 2);
+        return edit;
+    };
+    EDeviceID = addEdit(QStringLiteral("Device ID:"), "EDeviceID", 20, 0);
+    EDeviceID->SetText(QStringLiteral("????????"));
+    EManufacturerID = addEdit(QStringLiteral("Manufacturer ID:"), "EManufacturerID", 20, 1);
+    EOEMID = addEdit(QStringLiteral("OEM Device ID:"), "EOEMID", 20, 2);
+    EOEMManufacturerID = addEdit(QStringLiteral("OEM Manufacturer ID:"), "EOEMManufacturerID", 20, 3);
+    ESerial = addEdit(QStringLiteral("Serial-#:"), "ESerial", 8, 4);
+
+    auto* classLabel = new QLabel(QStringLiteral("Device Class:"), group);
+    auto* classes = new QGridLayout;
+    for (int bit = 0; bit < 9; ++bit) {
+        cbDC[bit] = new TTriStateCheckBox(DeviceClassCaptions[bit], group);
+        cbDC[bit]->setObjectName(QStringLiteral("cbDC%1").arg(bit + 1));
+        classes->addWidget(cbDC[bit], bit / 3, bit % 3);
+    }
+    classLabel->setBuddy(cbDC[0]);
+    grid->addWidget(classLabel, 5, 0, Qt::AlignTop);
+    grid->addLayout(classes, 5, 1);
+
+    auto* optionLabel = new QLabel(QStringLiteral("Option(s):"), group);
+    auto* options = new QGridLayout;
+    for (int bit = 0; bit < 4; ++bit) {
+        cbOption[bit] = new TTriStateCheckBox(layout.OptionCaptions.value(bit), group);
+        cbOption[bit]->setObjectName(QStringLiteral("cbOption%1").arg(bit + 1));
+        cbOption[bit]->setVisible(bit < layout.VisibleOptions);
+        options->addWidget(cbOption[bit], bit / 2, bit % 2);
+    }
+    optionLabel->setBuddy(cbOption[0]);
+    grid->addWidget(optionLabel, 6, 0, Qt::AlignTop);
+    grid->addLayout(options, 6, 1);
+
+    auto* versionCaption = new QLabel(QStringLiteral("Firmware Version:"), group);
+    lblVersion = new QLabel(QStringLiteral("1.0"), group);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    lblVersion->setAccessibleName(QStringLiteral("Firmware Version:"));
+    versionCaption->setBuddy(lblVersion);
+    grid->addWidget(versionCaption, 7, 0);
+    grid->addWidget(lblVersion, 7, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ActionButton(acReadInfo, group));
+    buttons->addWidget(ActionButton(acWriteInfo, group));
+    buttons->addStretch();
+    grid->addLayout(buttons, 8, 0, 1, 2);
+
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(group);
+    pageLayout->addStretch();
+    Pager->addTab(page, QStringLiteral("Instrument Information"));
+    return page;
+}
+
+QWidget* TDevicePanel::CreateLogPage()
+{
+    auto* page = new QWidget(Pager);
+    page->setObjectName(QStringLiteral("LogPage"));
+    ComLogGrid = new TComLogGrid(ComLog, page);
+    ComLogGrid->setObjectName(QStringLiteral("ComLogGrid"));
+    ComLogGrid->setAccessibleName(QStringLiteral("Communication Log"));
+    btnClearCOMLog = new QPushButton(QStringLiteral("Clear Log"), page);
+    btnClearCOMLog->setObjectName(QStringLiteral("btnClearCOMLog"));
+    connect(btnClearCOMLog, &QPushButton::clicked, this, &TDevicePanel::btnClearCOMLogClick);
+    btnSaveCOMLog = new QPushButton(QStringLiteral("Save Log..."), page);
+    btnSaveCOMLog->setObjectName(QStringLiteral("btnSaveCOMLog"));
+    connect(btnSaveCOMLog, &QPushButton::clicked, acSaveLog, &QAction::trigger);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(btnClearCOMLog);
+    buttons->addWidget(btnSaveCOMLog);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(ComLogGrid, 1);
+    layout->addLayout(buttons);
+    Pager->addTab(page, QStringLiteral("Communication Log"));
+    return page;
+}
+
+void TDevicePanel::SendRxCOMItem(const QString& AField)
+{
+    if (!APPDataModule)
+        return;
+    const TModBusRegister* row = ModBus->SelectField(AField);
+    const TModBusRequest request = ModBus->Build_Register_String(mbaRead, AField, QString());
+    if (!row || !request.Ok()) {
+        MessageBoxes::Error(this, request.Error);
+        return;
+    }
+    TxItem = std::make_shared<TComQueueItem>(AField, row->FDescription);
+    TxItem->TxBuffer = request.Frame;
+    TxItem->Access = mbaRead;
+    TxItem->Is32Bit = row->FData == mbdt32Bit;
+    APPDataModule->COM_SendStr(TxItem);
+    StatusTimer->start();
+    UpdateStatusBar();
+}
+
+bool TDevicePanel::SendTxCOMItem(const QString& AField, const QString& Data)
+{
+    if (!APPDataModule)
+        return false;
+    const TModBusRegister* row = ModBus->SelectField(AField);
+    const TModBusRequest request = ModBus->Build_Register_String(mbaWrite, AField, Data);
+    if (!row || !request.Ok()) {
+        MessageBoxes::Error(this, request.Error);
+        return false;
+    }
+    TxItem = std::make_shared<TComQueueItem>(AField, row->FDescription);
+    TxItem->Is32Bit = row->FData == mbdt32Bit;
+    TxItem->TxBuffer = request.Frame;
+    TxItem->Access = mbaWrite;
+    APPDataModule->COM_SendStr(TxItem);
+    StatusTimer->start();
+    UpdateStatusBar();
+    return true;
+}
+
+bool TDevicePanel::SendTxValue(const QString& AField, qint64 value)
+{
+    const TModBusRegister* row = ModBus->SelectField(AField);
+    const bool wide = row && row->FData == mbdt32Bit;
+    const qint64 low = wide ? qint64(INT32_MIN) : 0;
+    const qint64 high = wide ? qint64(UINT32_MAX) : 0xFFFF;
+    if (row && (value < low || value > high)) {
+        MessageBoxes::Error(this, QStringLiteral("The value %1 is out of range for \"%2\" (%3 to %4); nothing was sent.")
+                                      .arg(value)
+                                      .arg(row->FDescription)
+                                      .arg(low)
+                                      .arg(high));
+        return false;
+    }
+    return SendTxCOMItem(AField, Dec2Hex(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)), wide ? 8 : 4));
+}
+
+void TDevicePanel::UpdateStatusBar()
+{
+    if (!APPDataModule)
+        return;
+    StatusBar->SetPanelText(sbPort, PortOpen() ? QStringLiteral("<b>OPEN</b>") : QStringLiteral("<b>CLOSED</b>"));
+    StatusBar->SetPanelText(sbQueue, QStringLiteral("<b>%1</b>").arg(APPDataModule->ComQueueCount()));
+    static const char* const states[] = {"<b>IDLE</b>", "<b>SENDING...</b>", "<b>WAITING...</b>", "<b>TIMEOUT</b>"};
+    StatusBar->SetPanelText(sbLine, QLatin1String(states[APPDataModule->ComState()]));
+}
+
+void TDevicePanel::StatusTimerTimer()
+{
+    UpdateStatusBar();
+    if (!APPDataModule || APPDataModule->ComQueueCount() == 0)
+        StatusTimer->stop();
+}
+
+void TDevicePanel::btnClearCOMLogClick()
+{
+    ComLog->Clear();
+    FEventIndex = 0;
+}
+
+void TDevicePanel::acConnectExecute()
+{
+    if (APPDataModule && APPDataModule->ComPort1->Open())
+        StatusBar->show();
+    UpdateStatusBar();
+}
+
+void TDevicePanel::acDisconnectExecute()
+{
+    if (APPDataModule)
+        APPDataModule->ComPort1->Close();
+    StatusBar->hide();
+}
+
+void TDevicePanel::acSetupComPortExecute()
+{
+    if (APPDataModule)
+        ShowSetupDialog(APPDataModule->ComPort1, this);
+}
+
+void TDevicePanel::acSaveLogExecute()
+{
+    auto* dialog = new QFileDialog(this, QStringLiteral("Save Communication Log"), QString(),
+                                   QStringLiteral("CSV files (*.csv);;All files (*)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->selectFile(QStringLiteral("ComLog.csv"));
+    const QPointer<TDevicePanel> self(this);
+    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {
+        QString error;
+        if (self && !ExportComLogCsv(*self->ComLog, path, &error))
+            MessageBoxes::Error(self, error);
+    });
+    dialog->open();
+}
+
+void TDevicePanel::acReadInfoExecute()
+{
+    for (const char* field : {"ManufacturerDeviceID", "ManufacturerID", "OEMDeviceID", "OEMID", "Serial",
+                              "DeviceClass", "Version", "Options"})
+        SendRxCOMItem(QLatin1String(field));
+}
+
+void TDevicePanel::acWriteInfoExecute()
+{
+    if (UserState() != usOrvan)
+        return;
+    int options = 0;
+    for (int bit = 0; bit < 4; ++bit) {
+        if (cbOption[bit]->Checked())
+            options += 1 << bit;
+    }
+    // The unlock code makes the instrument accept its identity; the save stores it in its memory.
+    SendTxCOMItem(QStringLiteral("CommonCmdsOwner_Enable_Write"), QStringLiteral("8627")) &&
+        SendTxCOMItem(QStringLiteral("ManufacturerDeviceID"), EDeviceID->Text()) &&
+        SendTxCOMItem(QStringLiteral("ManufacturerID"), EManufacturerID->Text()) &&
+        SendTxCOMItem(QStringLiteral("OEMDeviceID"), EOEMID->Text()) &&
+        SendTxCOMItem(QStringLiteral("OEMID"), EOEMManufacturerID->Text()) &&
+        SendTxCOMItem(QStringLiteral("Serial"), ESerial->Text()) &&
+        SendTxCOMItem(QStringLiteral("Options"), Dec2Hex(options, 4)) &&
+        SendTxCOMItem(QStringLiteral("CommonCmdsOwner_OrvanDeviceDataSave"), QStringLiteral("0001"));
+}
+
+bool TDevicePanel::IsLoggedWhenSent(const QString& field) const
+{
+    return field != QLatin1String("STATUS_REGS") && field != QLatin1String("MOTORPOS_REGS");
+}
+
+void TDevicePanel::AppendLogRow(TComLogKind kind, const TComLogCells& cells)
+{
+    ComLog->Append(kind, cells);
+    FEventIndex = ComLog->Count();
+}
+
+void TDevicePanel::LogSentPacket(const TComQueueItemPtr& item)
+{
+    const TModBusTokens tokens = item->Access == mbaWrite ? ModBus->WriteTokenize(item->TxBuffer, ttTx, item->Is32Bit)
+                                                          : ModBus->ReadTokenize(item->TxBuffer, ttTx, item->Is32Bit);
+    if (IsLoggedWhenSent(item->Field)) {
+        AppendLogRow(TComLogKind::Tx, MakeLogCells(FEventIndex + 1, QStringLiteral("Tx"), item->TxBuffer, tokens,
+                                                   item->Field, item->Description));
+    }
+    UpdateStatusBar();
+}
+
+void TDevicePanel::ReceivePacket(const TComQueueItemPtr& item)
+{
+    TModBusTokens tokens;
+    if (item->Access == mbaRead) {
+        // A timed-out read has an empty answer: its decoder shows empty data (0, empty text, unchecked).
+        tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
+        DecodeIdentity(item->Field, tokens);
+        DecodeAnswer(item->Field, tokens);
+    }
+    UpdateStatusBar();
+    TComLogCells cells =
+        MakeLogCells(FEventIndex + 1, QStringLiteral("Rx"), item->RxBuffer, tokens, item->Field, item->Description);
+    if (item->IsTimeout)
+        cells[lcRawData] = QStringLiteral("<FONT color=\"clRed\">") + QLatin1String(NoAnswerNote) + QStringLiteral("</FONT>");
+    AppendLogRow(item->IsTimeout ? TComLogKind::Timeout : TComLogKind::Rx, cells);
+}
+
+void TDevicePanel::LogUnmatched(const QString& packet)
+{
+    TComLogCells cells = MakeLogCells(FEventIndex + 1, QStringLiteral("Rx"), packet,
+                                      ModBus->ReadTokenize(packet, ttRx, false), QString(), QString());
+    cells[lcDescription] = QStringLiteral("<FONT color=\"clRed\">") + QLatin1String(UnmatchedNote) +
+                           QStringLiteral(": not the answer to the request on the line</FONT>");
+    AppendLogRow(TComLogKind::Unmatched, cells);
+}
+
+void TDevicePanel::DecodeIdentity(const QString& field, const TModBusTokens& tokens)
+{
+    if (!EDeviceID)
+        return;
+    struct TText {
+        const char* Field;
+        TLabeledEdit* Edit;
+        QString TCommon_Data_DeviceData::*Record;
+    };
+    const TText texts[] = {
+        {"ManufacturerDeviceID", EDeviceID, &TCommon_Data_DeviceData::ManufacturerDeviceID},
+        {"ManufacturerID", EManufacturerID, &TCommon_Data_DeviceData::ManufacturerID},
+        {"OEMDeviceID", EOEMID, &TCommon_Data_DeviceData::OEMDeviceID},
+        {"OEMID", EOEMManufacturerID, &TCommon_Data_DeviceData::OEMID},
+        {"Serial", ESerial, &TCommon_Data_DeviceData::Serial},
+    };
+    for (const TText& text : texts) {
+        if (field == QLatin1String(text.Field)) {
+            text.Edit->SetText(tokens.DataAsString);
+            Common_Data_DeviceData.*text.Record = tokens.DataAsString;
+            return;
+        }
+    }
+    const auto value = static_cast<std::uint16_t>(Hex2Dec(tokens.Data));
+    if (field == QLatin1String("DeviceClass")) {
+        for (int bit = 0; bit < 9; ++bit) {
+            cbDC[bit]->ResetGrey();
+            cbDC[bit]->SetChecked(CheckBit(value, std::uint8_t(bit)));
+        }
+    } else if (field == QLatin1String("Version")) {
+        const QString version = VersionText(tokens.Data);
+        lblVersion->setText(version);
+        Common_Data_DeviceData.Version = version;
+    } else if (field == QLatin1String("Options")) {
+        // Only the first two boxes lose their grey state; the others just take the bit.
+        for (int bit = 0; bit < 4; ++bit) {
+            if (bit < 2)
+                cbOption[bit]->ResetGrey();
+            cbOption[bit]->setCheckState(CheckBit(value, std::uint8_t(bit)) ? Qt::Checked
+                                         : cbOption[bit]->IsGrey()           ? Qt::PartiallyChecked
+                                                                             : Qt::Unchecked);
+        }
+    }
 }

@@ -1,18 +1,142 @@
-// The skeleton every instrument window is built on.
+// The skeleton every instrument window is built on: binding to the data module, queueing reads and writes
+// of named registers, the communication log, the status bar, and the identity page.
 #pragma once
 
+#include "comm/ComQueueItem.h"
+#include "modbus/Modbus.h"
+#include "widgets/ComLog.h"
+
 #include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TComLogGrid;
+class THtmlStatusBar;
+class TLabeledEdit;
+class TTitleStrip;
+class TTriStateCheckBox;
 
 class TDevicePanel : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TDevicePanel(QWidget* parent = nullptr);
+    // Status bar panels: the live ones are 1 (port), 5 (queue) and 7 (line state).
+    enum { sbPortLabel, sbPort, sbModel, sbModelState, sbQueueLabel, sbQueue, sbLineLabel, sbLine, sbSpare };
+
+    explicit TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent = nullptr);
+    ~TDevicePanel() override;
+
+    // The register map every lookup, build and parse goes through.
+    TModbus* ModBus;
+    // The last item this panel queued.
+    TComQueueItemPtr TxItem;
+    // Rows in the communication log.
+    int FEventIndex = 0;
+
+    TTitleStrip* StatusPanel;
+    QToolBar* MainToolbar;
+    QTabWidget* Pager;
+    TComLog* ComLog;
+    TComLogGrid* ComLogGrid = nullptr;
+    QPushButton* btnClearCOMLog = nullptr;
+    QPushButton* btnSaveCOMLog = nullptr;
+    THtmlStatusBar* StatusBar;
+    QTimer* StatusTimer;
+
+    QAction* acExit;
+    QAction* acSearchDevice;
+    QAction* acSetupComPort;
+    QAction* acConnect;
+    QAction* acDisconnect;
+    QAction* acPrint;
+    QAction* acSaveLog;
+    QAction* acReadInfo;
+    QAction* acWriteInfo;
+
+    // Identity page, when the panel has one.
+    TLabeledEdit* EDeviceID = nullptr;
+    TLabeledEdit* EManufacturerID = nullptr;
+    TLabeledEdit* EOEMID = nullptr;
+    TLabeledEdit* EOEMManufacturerID = nullptr;
+    TLabeledEdit* ESerial = nullptr;
+    std::array<TTriStateCheckBox*, 9> cbDC{};
+    std::array<TTriStateCheckBox*, 4> cbOption{};
+    QLabel* lblVersion = nullptr;
+
+    // Queues a read of the register; returns at once.
+    void SendRxCOMItem(const QString& AField);
+    // Queues a write of a register text. A text that does not fit the register is refused with a message
+    // and nothing is queued; the caller stops its sequence on false.
+    bool SendTxCOMItem(const QString& AField, const QString& Data);
+    // A number for a 16-bit (4 digits) or 32-bit (8 digits) register; out of range: message, false.
+    bool SendTxValue(const QString& AField, qint64 value);
+
+    void UpdateStatusBar();
+    void StatusTimerTimer();
+    void btnClearCOMLogClick();
+    void acConnectExecute();
+    void acDisconnectExecute();
+    void acSetupComPortExecute();
+    void acReadInfoExecute();
+    void acWriteInfoExecute();
+    void acSaveLogExecute();
+
+    // The bodies of the panel unit's OnSendPacket / OnReceivePacket.
+    void LogSentPacket(const TComQueueItemPtr& item);
+    void ReceivePacket(const TComQueueItemPtr& item);
+
+    bool PortOpen() const;
+    TUserState UserState() const;
+
+    // A button that shows and triggers an action, enabled with it.
+    static QToolButton* ActionButton(QAction* action, QWidget* parent);
 
 Q_SIGNALS:
     // The window has closed and is about to be freed; the main window returns to instrument selection.
     void PanelClosed();
 
 protected:
+    struct TIdentityLayout {
+        QStringList OptionCaptions; // bits 0 to 3
+        int VisibleOptions = 4;
+    };
+
+    // Binds the data module's two slots to the panel unit's procedures; they stay bound until the next
+    // panel binds them or this one closes.
+    void FormCreate(TComItemEvent onSendPacket, TComItemEvent onReceivePacket);
+    QWidget* CreateIdentityPage(const TIdentityLayout& layout);
+    QWidget* CreateLogPage();
+    void SetStatusModel(const QString& caption);
+    // Menu "Communication" and "Print" and the tool bar, in the order every panel has them.
+    void CreateMenusAndToolbar();
+    void EnableWhenOpen(std::initializer_list<QAction*> actions);
+    void EnableWhenClosed(std::initializer_list<QAction*> actions);
+    void Register(QAction* action, std::function<bool()> enabled);
+
+    // The panel's own decoders, chosen by the register name; identity registers are decoded before.
+    virtual void DecodeAnswer(const QString& /*field*/, const TModBusTokens& /*tokens*/) {}
+    // Frames of these registers are not logged when sent (status polling).
+    virtual bool IsLoggedWhenSent(const QString& field) const;
+    // Called when the port opened or closed, after the status bar was refreshed.
+    virtual void PortStateChanged() {}
+
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    void AppendLogRow(TComLogKind kind, const TComLogCells& cells);
+    void LogUnmatched(const QString& packet);
+    void DecodeIdentity(const QString& field, const TModBusTokens& tokens);
+    void ReleaseDataModule();
+
+    std::unique_ptr<TModbus> FOwnedMap;
+    bool FBound = false;
 };

@@ -15,7 +15,11 @@ QString RegisterMapOfKind(const QString& kind)
     return {};
 }
 
-std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& /*kind*/)
+std::unique_ptr<TInstrumentModel> CreateOvenModel();
+
+std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& kind)
 {
+    if (kind == QLatin1String("K3370"))
+        return CreateOvenModel();
     return std::make_unique<TInstrumentModel>();
 }

@@ -36,9 +36,11 @@ QStringList MenuTexts(QMainWindow* window)
 QList<TPanelRow> TestTable(QList<QPointer<TDevicePanel>>* created)
 {
     QList<TPanelRow> table = ProductPanelTable();
+    for (TPanelRow& row : table)
+        row.Create = nullptr;
     for (int index : {0, 5}) {
         table[index].Create = [created](QWidget* owner) {
-            auto* panel = new TDevicePanel(owner);
+            auto* panel = new TDevicePanel(std::make_unique<TMBK3370>(), owner);
             created->append(panel);
             return panel;
         };
@@ -216,7 +218,7 @@ void TestMainForm::cancelChangesNothing()
 void TestMainForm::selectionWithoutPanelOpensNothing()
 {
     LoginAs(0, "");
-    for (int index : {4, -1, 2}) { // valve drive, no selection, a panel not built into this table
+    for (int index : {4, -1, 2}) { // valve drive, no selection, a row without a panel
         FForm->cbDeviceSelection->setCurrentIndex(index);
         FForm->acSelectDevice->trigger();
         QCOMPARE(FForm->ActiveForm(), nullptr);

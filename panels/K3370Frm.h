@@ -1,0 +1,55 @@
+// The column oven window: identity, gas-sensor parameters and the gas-sensor calibration plot.
+#pragma once
+
+#include "panels/DevicePanel.h"
+
+#include <QPointer>
+
+#include <functional>
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+class TLineChart;
+
+class TK3370Frm : public TDevicePanel
+{
+    Q_OBJECT
+public:
+    explicit TK3370Frm(QWidget* parent = nullptr);
+    ~TK3370Frm() override;
+
+    QCheckBox* cbSensorEnabled;
+    TLabeledEdit* ESensorThreshold;
+    TLabeledEdit* ECalibRes;
+    QAction* acReadParams;
+    QAction* acWriteParams;
+    TLineChart* CalibGraph;
+    QPushButton* btnStartCalib;
+    QPushButton* btnStopCalib;
+    QPushButton* btnClearCalib;
+    QPlainTextEdit* Memo1;
+    QTimer* CalibTimer;
+    // Tick count (ms) of the first reading of the current calibration run; 0: none yet.
+    double StartTime = 0;
+    // The system tick count in milliseconds.
+    std::function<qint64()> TickCount;
+
+    void UpdateControls();
+    void acReadParamsExecute();
+    void acWriteParamsExecute();
+    void btnStartCalibClick();
+    void btnStopCalibClick();
+    void btnClearCalibClick();
+    void CalibTimerTimer();
+
+protected:
+    void DecodeAnswer(const QString& field, const TModBusTokens& tokens) override;
+    void PortStateChanged() override;
+
+private:
+    QWidget* CreateSettingsPage();
+    void AddCalibrationReading(int resistance);
+};
+
+extern QPointer<TK3370Frm> K3370Frm;
