@@ -1,0 +1,100 @@
+#include "widgets/MessageBoxes.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace {
+
+TMessageBoxRecorder* Recorder = nullptr;
+
+QMessageBox::Icon IconOf(TMessageKind kind)
+{
+    switch (kind) {
+    case TMessageKind::Error:
+        return QMessageBox::Critical;
+    case TMessageKind::Information:
+        return QMessageBox::Information;
+    case TMessageKind::Warning:
+        return QMessageBox::Warning;
+    case TMessageKind::Question:
+        break;
+    }
+    return QMessageBox::Question;
+}
+
+QString TitleOr(const QString& title)
+{
+    return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+}
+
+void Show(QWidget* parent, TMessageKind kind, const QString& text, const QString& title)
+{
+    if (Recorder) {
+        Recorder->Record(kind, title, text);
+        return;
+    }
+    QMessageBox box(IconOf(kind), TitleOr(title), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+namespace MessageBoxes {
+
+void Error(QWidget* parent, const QString& text, const QString& title)
+{
+    Show(parent, TMessageKind::Error, text, title);
+}
+
+void Information(QWidget* parent, const QString& text, const QString& title)
+{
+    Show(parent, TMessageKind::Information, text, title);
+}
+
+void Warning(QWidget* parent, const QString& text, const QString& title)
+{
+    Show(parent, TMessageKind::Warning, text, title);
+}
+
+bool AskYesNo(QWidget* parent, const QString& text, TMessageKind icon, const QString& title)
+{
+    if (Recorder)
+        return Recorder->Record(TMessageKind::Question, title, text);
+    QMessageBox box(IconOf(icon), TitleOr(title), text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace MessageBoxes
+
+TMessageBoxRecorder::TMessageBoxRecorder()
+{
+    Q_ASSERT_X(!Recorder, "TMessageBoxRecorder", "only one recorder at a time");
+    Recorder = this;
+}
+
+TMessageBoxRecorder::~TMessageBoxRecorder()
+{
+    Recorder = nullptr;
+}
+
+void TMessageBoxRecorder::Clear()
+{
+    FShown.clear();
+    FAnswers.clear();
+    FUnanswered = 0;
+}
+
+bool TMessageBoxRecorder::Record(TMessageKind kind, const QString& title, const QString& text)
+{
+    bool answer = false;
+    if (kind == TMessageKind::Question) {
+        if (FAnswers.isEmpty())
+            ++FUnanswered;
+        else
+            answer = FAnswers.takeFirst();
+    }
+    FShown.append({kind, title, text, answer});
+    return answer;
+}

@@ -1,0 +1,66 @@
+// Every message box and yes/no question of the GUI goes through here (stand-in for the VCL's message boxes).
+// Tests install a TMessageBoxRecorder: boxes are then recorded instead of shown, and questions take
+// the answers the test queued, so no modal dialog ever blocks a test.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+enum class TMessageKind
+{
+    Error,
+    Information,
+    Warning,
+    Question
+};
+
+namespace MessageBoxes {
+
+// A modal box parented to `parent`, titled `title` or, when that is empty, with the application's name.
+void Error(QWidget* parent, const QString& text, const QString& title = {});
+void Information(QWidget* parent, const QString& text, const QString& title = {});
+void Warning(QWidget* parent, const QString& text, const QString& title = {});
+
+// Buttons Yes and No, No being the default and the Escape answer. True for Yes.
+// `icon` is Question or, for a question that warns (a reset that overwrites data), Warning.
+bool AskYesNo(QWidget* parent, const QString& text, TMessageKind icon = TMessageKind::Question,
+              const QString& title = {});
+
+} // namespace MessageBoxes
+
+struct TShownMessage
+{
+    TMessageKind Kind; // Question for every AskYesNo, whatever its icon
+    QString Title;     // as given, empty for the default
+    QString Text;
+    bool Answer; // for questions: the answer given; false for the other boxes
+};
+
+// Test hook. While one exists, no box is shown. Only one may exist at a time.
+class TMessageBoxRecorder
+{
+public:
+    TMessageBoxRecorder();
+    ~TMessageBoxRecorder();
+    TMessageBoxRecorder(const TMessageBoxRecorder&) = delete;
+    TMessageBoxRecorder& operator=(const TMessageBoxRecorder&) = delete;
+
+    // The answers for the next questions, in order. A question with no answer queued is answered No
+    // and counted in UnansweredQuestions().
+    void QueueAnswer(bool yes) { FAnswers.append(yes); }
+
+    const QList<TShownMessage>& Shown() const { return FShown; }
+    QString LastText() const { return FShown.isEmpty() ? QString() : FShown.last().Text; }
+    int UnansweredQuestions() const { return FUnanswered; }
+    void Clear();
+
+    // Called by MessageBoxes instead of showing a box; returns the answer.
+    bool Record(TMessageKind kind, const QString& title, const QString& text);
+
+private:
+    QList<TShownMessage> FShown;
+    QList<bool> FAnswers;
+    int FUnanswered = 0;
+};
