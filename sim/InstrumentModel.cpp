@@ -16,10 +16,16 @@ QString RegisterMapOfKind(const QString& kind)
 }
 
 std::unique_ptr<TInstrumentModel> CreateOvenModel();
+std::unique_ptr<TInstrumentModel> CreatePumpModel();
+std::unique_ptr<TInstrumentModel> CreateDegasserModel();
 
 std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& kind)
 {
     if (kind == QLatin1String("K3370"))
         return CreateOvenModel();
+    if (kind == QLatin1String("K2040"))
+        return CreatePumpModel();
+    if (kind == QLatin1String("K5530"))
+        return CreateDegasserModel();
     return std::make_unique<TInstrumentModel>();
 }

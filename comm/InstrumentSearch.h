@@ -1,0 +1,2 @@
+// The search for an instrument over every listed serial port.
+#pragma once
