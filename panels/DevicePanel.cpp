@@ -329,7 +329,8 @@ void TDevicePanel::SendRxCOMItem(const QString& AField)
     TxItem->Access = mbaRead;
     TxItem->Is32Bit = row->FData == mbdt32Bit;
     APPDataModule->COM_SendStr(TxItem);
-    StatusTimer->start();
+    if (FUsesStatusTimer)
+        StatusTimer->start();
     UpdateStatusBar();
 }
 
@@ -348,7 +349,8 @@ bool TDevicePanel::SendTxCOMItem(const QString& AField, const QString& Data)
     TxItem->TxBuffer = request.Frame;
     TxItem->Access = mbaWrite;
     APPDataModule->COM_SendStr(TxItem);
-    StatusTimer->start();
+    if (FUsesStatusTimer)
+        StatusTimer->start();
     UpdateStatusBar();
     return true;
 }
@@ -488,6 +490,8 @@ void TDevicePanel::ReceivePacket(const TComQueueItemPtr& item)
         DecodeIdentity(item->Field, tokens);
         DecodeAnswer(item->Field, tokens);
     }
+    if (!IsLoggedWhenReceived(item->Field))
+        return;
     UpdateStatusBar();
     TComLogCells cells =
         MakeLogCells(FEventIndex + 1, QStringLiteral("Rx"), item->RxBuffer, tokens, item->Field, item->Description);

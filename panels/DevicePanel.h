@@ -126,6 +126,8 @@ protected:
     virtual void DecodeAnswer(const QString& /*field*/, const TModBusTokens& /*tokens*/) {}
     // Frames of these registers are not logged when sent (status polling).
     virtual bool IsLoggedWhenSent(const QString& field) const;
+    // Answers are logged too, unless the panel's log holds sent frames only.
+    virtual bool IsLoggedWhenReceived(const QString& /*field*/) const { return true; }
     // Called when the port opened or closed, after the status bar was refreshed.
     virtual void PortStateChanged() {}
 
@@ -139,4 +141,8 @@ private:
 
     std::unique_ptr<TModbus> FOwnedMap;
     bool FBound = false;
+
+protected:
+    // The status timer refreshes the status bar while transactions wait; a panel may do without it.
+    bool FUsesStatusTimer = true;
 };
