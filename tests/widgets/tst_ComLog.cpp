@@ -1,5 +1,5 @@
-// The communication log: store, model, grid and CSV export. Cell texts are those of Part 4.1 of the
-// specification for a read of ManufacturerDeviceID on the oven.
+// The communication log: store, model, grid and CSV export. Cell texts are those the panels write for a
+// read of ManufacturerDeviceID on the oven.
 #include "util/AppPaths.h"
 #include "widgets/ComLog.h"
 #include "widgets/ComLogCsv.h"

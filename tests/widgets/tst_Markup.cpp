@@ -1,4 +1,4 @@
-// Cell and status texts are those the panels write (Part 4.1 of the specification); the rows check what a
+// Cell and status texts are those the panels write; the rows check what a
 // rendered cell shows: its plain text, its bold run and its blue run.
 #include "widgets/Markup.h"
 #include "widgets/RichTextDelegate.h"
