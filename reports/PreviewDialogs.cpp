@@ -1,10 +1,10 @@
 #include "reports/PreviewDialogs.h"
 
 #include "reports/PageSetupDialog.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -57,13 +57,13 @@ QString TPreviewDialogs::SavePdfFileName(QWidget* parent, const QString& propose
 
 bool TPreviewDialogs::ConfirmOverwrite(QWidget* parent, const QString& fileName)
 {
-    return QMessageBox::question(parent, QStringLiteral("Save As PDF"),
-                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                     .arg(QDir::toNativeSeparators(fileName)),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return MessageBoxes::AskYesNo(parent,
+                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                      .arg(QDir::toNativeSeparators(fileName)),
+                                  TMessageKind::Warning, QStringLiteral("Save As PDF"));
 }
 
 void TPreviewDialogs::ShowError(QWidget* parent, const QString& title, const QString& message)
 {
-    QMessageBox::critical(parent, title, message);
+    MessageBoxes::Error(parent, message, title);
 }
