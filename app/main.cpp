@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFont>
 #include <QTextStream>
 
 #include <cstdio>
@@ -54,6 +55,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Orvan Instrument Toolbox"));
     QApplication::setOrganizationName(QStringLiteral("Orvan"));
     QApplication::setApplicationVersion(QStringLiteral(ORVAN_VERSION));
+    // The windows were laid out for Tahoma 8 pt (status-bar panels have fixed widths); Linux has
+    // metric-close sans fonts in its place.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Service and control tool for Orvan HPLC instruments."));
