@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QToolBar>
 
@@ -165,6 +166,8 @@ void TMainForm::RestoreGeometry()
     const QByteArray geometry = settings.value(QStringLiteral("MainForm/Geometry")).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    else if (screen())
+        setGeometry(screen()->availableGeometry()); // maximised even where no window manager does it
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

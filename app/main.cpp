@@ -57,7 +57,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(ORVAN_VERSION));
     // The windows were laid out for Tahoma 8 pt (status-bar panels have fixed widths); Linux has
     // metric-close sans fonts in its place.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     QCommandLineParser parser;

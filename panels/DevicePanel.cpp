@@ -236,7 +236,7 @@ QWidget* TDevicePanel::CreateIdentityPage(const TIdentityLayout& layout)
         edit->SetMaxLength(maxLength);
         edit->SetCaptionWidth(130);
         edit->SetEditWidth(180);
-        grid->addWidget(edit, row, 0, 1, 2);
+        grid->addWidget(edit, row, 0, 1, 2, Qt::AlignLeft);
         return edit;
     };
     EDeviceID = addEdit(QStringLiteral("Device ID:"), "EDeviceID", 20, 0);
