@@ -36,6 +36,7 @@ private Q_SLOTS:
     void gasSensorParameters();
     void typingErrorsStopTheWrite();
     void timedOutReadShowsEmptyData();
+    void lateAnswerIsLoggedAsUnmatched();
     void statusBarWhileConnected();
     void clearLogRestartsAtOne();
     void calibrationPlot();
@@ -239,6 +240,27 @@ void TestK3370Frm::timedOutReadShowsEmptyData()
     QCOMPARE(Cell(1, lcString), QStringLiteral("Rx: [<b>  </b>]"));
     QVERIFY(Cell(1, lcRawData).contains("no answer within 500 ms"));
     QCOMPARE(FForm->ComLog->Row(1).Kind, TComLogKind::Timeout);
+}
+
+void TestK3370Frm::lateAnswerIsLoggedAsUnmatched()
+{
+    Open();
+    F->Sim->Faults.LateEveryNth = 1;
+    F->Sim->Faults.LateMs = 700; // after the 500 ms time-out, while the next request waits
+    FForm->SendRxCOMItem("ManufacturerDeviceID");
+    FForm->SendRxCOMItem("Version");
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->ComLog->Count() >= 4, 3000);
+    QVERIFY(WaitUntilIdle(3000));
+    int unmatched = -1;
+    for (int row = 0; row < FForm->ComLog->Count(); ++row) {
+        if (FForm->ComLog->Row(row).Kind == TComLogKind::Unmatched)
+            unmatched = row;
+    }
+    QVERIFY(unmatched >= 0);
+    QVERIFY(Cell(unmatched, lcString).startsWith("Rx: [<b> 0F0314"));
+    QVERIFY(Cell(unmatched, lcDescription).contains("unmatched frame"));
+    QCOMPARE(FForm->EDeviceID->Text(), QString()); // the device ID's late answer never reached a field
+    QTRY_COMPARE(FForm->lblVersion->text(), QLocale().toString(1.23, 'f', 2)); // its own late answer did
 }
 
 void TestK3370Frm::statusBarWhileConnected()
