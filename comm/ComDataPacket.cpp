@@ -1,12 +1,25 @@
 #include "comm/ComDataPacket.h"
 
+bool TComDataPacket::SetStartString(const QString& start)
+{
+    if (start.isEmpty())
+        return false;
+    FStart = start;
+    Reset();
+    return true;
+}
+
 void TComDataPacket::Feed(const QByteArray& bytes)
 {
     for (char byte : bytes) {
         const QChar c = QChar(uchar(byte)); // bytes become characters one to one
-        if (c == QLatin1Char(':')) {
-            // A new start always begins a new packet, so an answer whose carriage return was lost
+        FTail.append(c);
+        if (FTail.size() > FStart.size())
+            FTail.remove(0, 1);
+        if (FTail == FStart) {
+            // A new start always begins a new packet, so a packet whose carriage return was lost
             // cannot swallow the next one.
+            FTail.clear();
             FBuffer.clear();
             FInPacket = true;
             continue;
@@ -21,13 +34,16 @@ void TComDataPacket::Feed(const QByteArray& bytes)
             continue;
         }
         FBuffer.append(c);
-        if (FBuffer.size() >= MaxPacketSize)
-            Reset();
+        if (FBuffer.size() >= MaxPacketSize) {
+            FBuffer.clear();
+            FInPacket = false;
+        }
     }
 }
 
 void TComDataPacket::Reset()
 {
+    FTail.clear();
     FBuffer.clear();
     FInPacket = false;
 }

@@ -1,4 +1,5 @@
-// Cuts the received character stream into answers: the text between ":" and the carriage return.
+// Cuts the received character stream into packets: the text between a start text (":" for the answers
+// of the queue) and the carriage return.
 #pragma once
 
 #include <QByteArray>
@@ -13,7 +14,11 @@ public:
 
     using QObject::QObject;
 
-    // Feeds received bytes; emits Packet for every complete answer, in order.
+    QString StartString() const { return FStart; }
+    // Takes effect with the next byte; a partial packet is forgotten. An empty text is refused (false).
+    bool SetStartString(const QString& start);
+
+    // Feeds received bytes; emits Packet for every complete packet, in order.
     void Feed(const QByteArray& bytes);
     // Forgets a partial packet (the port was closed or reopened).
     void Reset();
@@ -22,6 +27,9 @@ Q_SIGNALS:
     void Packet(const QString& text);
 
 private:
+    QString FStart = QStringLiteral(":");
+    // The last characters seen, as long as the start text at most: where a start may be completing.
+    QString FTail;
     QString FBuffer;
     bool FInPacket = false;
 };
