@@ -44,7 +44,8 @@ bool IsAcceptedIdentity(TDeviceClass deviceClass, const QString& deviceId)
 }
 
 TInstrumentSearch::TInstrumentSearch(TAPPDataModule* dataModule, QObject* parent)
-    : QObject(parent), ListPorts(CataloguePortNames), ModBus(std::make_unique<TMBK7180>()), FDataModule(dataModule)
+    : QObject(parent), ListPorts(CataloguePortNames), ModBus(std::make_unique<TMBK7180>()),
+      FDataModule(dataModule)
 {
 }
 
@@ -122,7 +123,8 @@ void TInstrumentSearch::TryNextPort()
         opened = port->Open();
     }
     if (!opened) {
-        SetLine(FIndex, FLines[FIndex] + QLatin1String(InstrumentSearchTexts::CannotOpen) + port->LastError());
+        SetLine(FIndex,
+                FLines[FIndex] + QLatin1String(InstrumentSearchTexts::CannotOpen) + port->LastError());
         // Next port on the next pass of the event loop, so the line is drawn and a long list of dead
         // ports never recurses.
         QTimer::singleShot(0, this, &TInstrumentSearch::TryNextPort);

@@ -23,7 +23,8 @@
 class TAPPDataModule;
 
 // What the search looks for.
-enum TDeviceClass : std::uint8_t {
+enum TDeviceClass : std::uint8_t
+{
     dcK2040 = 0, // pump
     dcK7290 = 1, // autosampler
 };
