@@ -1,15 +1,161 @@
-// The pump window.
+// The pump window: identity, pump and degasser settings, the reset to factory parameters, the 21-step
+// gradient program, start and stop with the live readout, and the degasser's vacuum plot. When the pump
+// reports the high-pressure binary gradient option it is spoken to through the K 2047 map.
 #pragma once
 
 #include "panels/DevicePanel.h"
 
 #include <QPointer>
 
+#include <cstdint>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class TLineChart;
+
+enum TPumpState : std::uint8_t
+{
+    psStopped = 0,
+    psHold = 1,
+    psRun = 2,
+};
+
 class TK2040Frm : public TDevicePanel
 {
     Q_OBJECT
 public:
     explicit TK2040Frm(QWidget* parent = nullptr);
+    ~TK2040Frm() override;
+
+    // Grid columns; row r of the grid holds program step r - 1 (the header row is row 0).
+    enum
+    {
+        gcStep,
+        gcFlow,
+        gcTime,
+        gcA,
+        gcB,
+        gcC,
+        gcD,
+        GradientColumns
+    };
+    static constexpr int GradientSteps = 21;
+    // First holding register of the program; step 0 has 5 registers, every later step 6.
+    static constexpr int GradientFirstAddress = 332;
+
+    // The two maps; ModBus (of the skeleton) points at the one in use.
+    TModbus* const Modbus;
+    TModbus* const ModBus2047;
+    TPumpState FPumpState = psStopped;
+    // The x value, in minutes, given to the next vacuum reading.
+    double FVacuumPlotTime = 0;
+    bool FIsK2047 = false;
+
+    // "Instrument Settings"
+    QComboBox* ECBPumphead;
+    TLabeledEdit* EHeadConstant;
+    TLabeledEdit* EPressureComp;
+    TLabeledEdit* ECompressibility;
+    TLabeledEdit* EMixCycleFactor;
+    TLabeledEdit* EPressureZero;
+    QCheckBox* cbDegasserEnabled;
+    QComboBox* cbDegasserMode;
+    TLabeledEdit* EVacFailTime;
+    TLabeledEdit* EHysteresis;
+    TLabeledEdit* EVacLevel;
+    QComboBox* cbPumpSpeed;
+    // "Instrument Operation"
+    QTableWidget* GradientGrid;
+    TLabeledEdit* ESFlow;
+    TLabeledEdit* ESPressure;
+    TLabeledEdit* ESA;
+    TLabeledEdit* ESB;
+    TLabeledEdit* ESC;
+    TLabeledEdit* ESD;
+    TLabeledEdit* ESVacuum;
+    // "Vacuum"
+    QLabel* lblVacuumPlot;
+    TLineChart* VacuumGraph;
+    QPushButton* btnVacuumStart;
+    QPushButton* btnVacuumStop;
+    QPushButton* btnUnzoom;
+    QPushButton* btnAutoscale;
+    QPushButton* btnVacuumClear;
+
+    QAction* acReadLimits;
+    QAction* acWriteLimits;
+    QAction* acResetParams;
+    QAction* acDegaserRead;
+    QAction* acDegaserWrite;
+    QAction* acReadProgram;
+    QAction* acWriteProgram;
+    QAction* acStartPump;
+    QAction* acStopPump;
+
+    QTimer* PumpStatusTimer;
+    QTimer* VacuumTimer;
+    // The one-second pause of "Reset Parameters", during which the pump's actions are disabled.
+    QTimer* ResetPauseTimer;
+
+    void acSearchDeviceExecute();
+    void acReadLimitsExecute();
+    void acWriteLimitsExecute();
+    void acResetParamsExecute();
+    void acDegaserReadExecute();
+    void acDegaserWriteExecute();
+    void acReadProgramExecute();
+    void acWriteProgramExecute();
+    void ReadGradientprogram();
+    void WriteGradientprogram();
+    void acStartPumpExecute();
+    void acStopPumpExecute();
+    bool UpdateWhenStopped() const;
+    bool UpdateWhenStarted() const;
+    bool UpdateWhenCOMOpen() const;
+    bool UpdateWhenCOMClosed() const;
+    void PumpStatusTimerTimer();
+    // The body of the unit's OnReceivePacket: the skeleton's decoding and logging, and the poll's
+    // bookkeeping.
+    void ReceivePumpPacket(const TComQueueItemPtr& item);
+    void Button3Click(); // vacuum plot "Start"
+    void Button4Click(); // vacuum plot "Stop"
+    void VacuumTimerTimer();
+    void Button1Click(); // "Unzoom"
+    void Button2Click(); // "Autoscale"
+    void Button5Click(); // "Clear"
+
+    // The holding register of the first value of a program step.
+    static int GradientStepAddress(int step);
+    // The text of a grid cell of program step `step`.
+    QString GradientCell(int step, int column) const;
+    void SetGradientCell(int step, int column, const QString& text);
+
+protected:
+    void DecodeAnswer(const QString& field, const TModBusTokens& tokens) override;
+    bool IsLoggedWhenSent(const QString& field) const override;
+    bool IsLoggedWhenReceived(const QString& field) const override;
+    void PortStateChanged() override;
+
+private:
+    QWidget* CreateSettingsPage();
+    QWidget* CreateOperationPage();
+    QWidget* CreateVacuumPage();
+    void SelectMap(bool k2047);
+    void QueueHandBuilt(const QString& field, const QString& frame, TModBusAccess access);
+    void QueuePoll(std::initializer_list<const char*> fields);
+    void DecodeGradientStep(int step, const QString& data);
+    void AddVacuumReading(int value);
+    void ResetPauseElapsed();
+    bool SendComboIndex(const QString& field, const QComboBox* combo, const QString& caption);
+    bool PumpActionsAllowed() const;
+
+    std::unique_ptr<TModbus> FMap2047;
+    // The last read of the running poll; the next poll waits until it was answered.
+    TComQueueItemPtr FPollTail;
 };
 
 extern QPointer<TK2040Frm> K2040Frm;
