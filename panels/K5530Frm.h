@@ -1,15 +1,94 @@
-// The degasser window.
+// The vacuum degasser window: identity, the nine device parameters of the vacuum pump, and a live plot of
+// the vacuum, polled over a port of the window's own while the data module lets go of the line.
 #pragma once
 
 #include "panels/DevicePanel.h"
 
 #include <QPointer>
 
+class QPushButton;
+class TComDataPacket;
+class TComPort;
+class TLineChart;
+
 class TK5530Frm : public TDevicePanel
 {
     Q_OBJECT
 public:
+    // Reads input register 107 (u16_Vacuum) of slave 0F; the check field is "??" as in every request.
+    static constexpr char VacuumRequest[] = ":0F04006B0001??";
+    static constexpr int VacuumPollInterval = 500; // ms
+
     explicit TK5530Frm(QWidget* parent = nullptr);
+    ~TK5530Frm() override;
+
+    QAction* acReadParams;
+    QAction* acWriteParams;
+    TLabeledEdit* ESpeedLow = nullptr;
+    TLabeledEdit* ESpeedMedium = nullptr;
+    TLabeledEdit* ESpeedHigh = nullptr;
+    TLabeledEdit* EAcceleration = nullptr;
+    TLabeledEdit* EVacFailTime = nullptr;
+    TLabeledEdit* EHysteresis = nullptr;
+    TLabeledEdit* EVacLevel = nullptr;
+    TLabeledEdit* ESelectedSpeed = nullptr;
+    TLabeledEdit* EOperationMode = nullptr;
+
+    // The vacuum plot's own line and splitter; the data module's port is closed while it runs.
+    TComPort* ComPort1;
+    TComDataPacket* ComDataPacket1;
+    TLineChart* VacuumGraph = nullptr;
+    QTimer* VacuumTimer;
+    QPushButton* Button1 = nullptr; // "Unzoom"
+    QPushButton* Button2 = nullptr; // "Autoscale"
+    QPushButton* Button3 = nullptr; // "Start"
+    QPushButton* Button4 = nullptr; // "Stop"
+
+    void acConnectExecute();
+    void acDisconnectExecute();
+    void acReadInfoExecute();
+    void acWriteInfoExecute();
+    void acReadParamsExecute();
+    void acWriteParamsExecute();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void VacuumTimerTimer();
+    void ComDataPacket1Packet(const QString& packet);
+
+    // The vacuum plot holds the line.
+    bool IsPlotting() const { return FPlotting; }
+
+protected:
+    void DecodeAnswer(const QString& field, const TModBusTokens& tokens) override;
+    bool IsLoggedWhenReceived(const QString& /*field*/) const override { return false; }
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The device parameters in the order they are read and written.
+    struct TParameter
+    {
+        const char* Field;
+        TLabeledEdit* TK5530Frm::*Edit;
+        const char* Name;
+        const char* Caption;
+        const char* Suffix;
+        const char* Hint;
+        int Row; // on screen
+    };
+    static const TParameter Parameters[9];
+
+    void CreateParameterGroup(QWidget* infoPage);
+    QWidget* CreateVacuumPage();
+    // Ends the plot: polling stops and the window's port is closed; the data module's port is opened
+    // again when `giveLineBack` and it was open before the plot.
+    void EndPlot(bool giveLineBack);
+    void PlotPortError(const QString& message);
+    void UpdatePlotButtons();
+
+    bool FPlotting = false;
+    bool FLineWasOpen = false;
 };
 
 extern QPointer<TK5530Frm> K5530Frm;
