@@ -14,8 +14,10 @@ namespace {
 
 void SetTextColour(QPushButton* button, const QColor& colour)
 {
+    // Active and inactive only: a disabled button keeps the style's grey text.
     QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Active, QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, colour);
     button->setPalette(palette);
 }
 
@@ -46,7 +48,9 @@ TInstrumentSearchDlg::TInstrumentSearchDlg(QWidget* parent)
     QFont bold = SearchGroup->font();
     bold.setBold(true);
     SearchGroup->setFont(bold);
-    lbPorts->setFont(font());
+    QFont normal = font();
+    normal.setBold(false);
+    lbPorts->setFont(normal);
     SetTextColour(btnSearch, QColor(0x00, 0x80, 0x00));
     SetTextColour(btnAbort, QColor(0x80, 0x00, 0x00));
     btnAbort->setEnabled(false);

@@ -242,13 +242,12 @@ QWidget* TK2040Frm::CreateSettingsPage()
     pumpLayout->addLayout(headRow);
     for (TLabeledEdit* edit :
          {EHeadConstant, EPressureComp, ECompressibility, EMixCycleFactor, EPressureZero})
-        pumpLayout->addWidget(edit);
+        pumpLayout->addWidget(edit, 0, Qt::AlignLeft);
     auto* pumpButtons = new QHBoxLayout;
     pumpButtons->addWidget(ActionButton(acReadLimits, pump));
     pumpButtons->addWidget(ActionButton(acWriteLimits, pump));
     pumpButtons->addStretch();
     pumpLayout->addLayout(pumpButtons);
-    pumpLayout->addStretch();
 
     auto* reset = new QGroupBox(QStringLiteral("Pump Reset"), page);
     reset->setObjectName(QStringLiteral("PumpResetGroup"));
@@ -289,9 +288,8 @@ QWidget* TK2040Frm::CreateSettingsPage()
     modeRow->addWidget(modeLabel);
     modeRow->addWidget(cbDegasserMode, 1);
     degasserLayout->addLayout(modeRow);
-    degasserLayout->addWidget(EVacFailTime);
-    degasserLayout->addWidget(EHysteresis);
-    degasserLayout->addWidget(EVacLevel);
+    for (TLabeledEdit* edit : {EVacFailTime, EHysteresis, EVacLevel})
+        degasserLayout->addWidget(edit, 0, Qt::AlignLeft);
     auto* speedRow = new QHBoxLayout;
     speedRow->addWidget(speedLabel);
     speedRow->addWidget(cbPumpSpeed, 1);
@@ -301,7 +299,6 @@ QWidget* TK2040Frm::CreateSettingsPage()
     degasserButtons->addWidget(ActionButton(acDegaserWrite, degasser));
     degasserButtons->addStretch();
     degasserLayout->addLayout(degasserButtons);
-    degasserLayout->addStretch();
 
     auto* left = new QVBoxLayout;
     left->addWidget(pump);
@@ -348,9 +345,11 @@ QWidget* TK2040Frm::CreateOperationPage()
             GradientGrid->setItem(step, column, cell);
         }
     }
-    GradientGrid->setMinimumSize(36 + 6 * 70 + 24, 22 * 12);
+    // The grid takes the size of its 21 rows, so the buttons stay right under the last step.
+    GradientGrid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    GradientGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* programLayout = new QVBoxLayout(program);
-    programLayout->addWidget(GradientGrid, 1);
+    programLayout->addWidget(GradientGrid);
     auto* programButtons = new QHBoxLayout;
     programButtons->addWidget(ActionButton(acReadProgram, program));
     programButtons->addWidget(ActionButton(acWriteProgram, program));
@@ -381,12 +380,15 @@ QWidget* TK2040Frm::CreateOperationPage()
     controlButtons->addStretch();
     controlLayout->addLayout(controlButtons);
     for (TLabeledEdit* edit : {ESFlow, ESPressure, ESA, ESB, ESC, ESD, ESVacuum})
-        controlLayout->addWidget(edit);
-    controlLayout->addStretch();
+        controlLayout->addWidget(edit, 0, Qt::AlignLeft);
 
-    auto* layout = new QHBoxLayout(page);
-    layout->addWidget(program, 1);
-    layout->addWidget(control);
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(program, 0, Qt::AlignTop);
+    groups->addWidget(control, 0, Qt::AlignTop);
+    groups->addStretch();
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(groups);
+    layout->addStretch();
     Pager->addTab(page, QStringLiteral("Instrument Operation"));
     return page;
 }

@@ -85,8 +85,13 @@ void TestInstrumentSearchDlg::layoutAndCaptions()
     QCOMPARE(FDialog->btnClose->text(), QStringLiteral("Close"));
     QVERIFY(FDialog->btnSearch->isEnabled());
     QVERIFY(!FDialog->btnAbort->isEnabled());
-    QCOMPARE(FDialog->btnSearch->palette().color(QPalette::ButtonText), QColor(0x00, 0x80, 0x00));
-    QCOMPARE(FDialog->btnAbort->palette().color(QPalette::ButtonText), QColor(0x80, 0x00, 0x00));
+    QCOMPARE(FDialog->btnSearch->palette().color(QPalette::Active, QPalette::ButtonText),
+             QColor(0x00, 0x80, 0x00));
+    QCOMPARE(FDialog->btnAbort->palette().color(QPalette::Active, QPalette::ButtonText),
+             QColor(0x80, 0x00, 0x00));
+    QVERIFY(FDialog->btnAbort->palette().color(QPalette::Disabled, QPalette::ButtonText) !=
+            QColor(0x80, 0x00, 0x00));
+    QVERIFY(FDialog->btnSearch->font().bold() && !FDialog->lbPorts->font().bold());
     QCOMPARE(FDialog->lbPorts->objectName(), QStringLiteral("lbPorts"));
     QCOMPARE(FDialog->DeviceClass, dcK2040);
     // Between searches the answers are the panel's.
