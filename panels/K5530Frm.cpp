@@ -149,7 +149,7 @@ void TK5530Frm::CreateParameterGroup(QWidget* infoPage)
         edit->SetText(QStringLiteral("0"));
         edit->SetCaptionWidth(130);
         edit->SetEditWidth(80);
-        grid->addWidget(edit, parameter.Row, 0);
+        grid->addWidget(edit, parameter.Row, 0, Qt::AlignLeft); // the hint right behind the value
         this->*parameter.Edit = edit;
     }
     auto* buttons = new QHBoxLayout;
