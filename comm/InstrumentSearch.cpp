@@ -21,6 +21,17 @@ const QString DeviceIdField = QStringLiteral("ManufacturerDeviceID");
 
 } // namespace
 
+// The procedure the search puts into the answer slot; its type tells whether the slot still holds it.
+struct TInstrumentSearch::TRxProcedure
+{
+    QPointer<TInstrumentSearch> Search;
+    void operator()(const TComQueueItemPtr& item) const
+    {
+        if (Search)
+            Search->OnReceivePacket(item);
+    }
+};
+
 QStringList AcceptedPrefixes(TDeviceClass deviceClass)
 {
     if (deviceClass == dcK7290)
@@ -77,11 +88,7 @@ void TInstrumentSearch::Start()
     port->SetBaudRate(SearchBaudRate);
 
     FPreviousRx = FDataModule->OnRxItem;
-    const QPointer<TInstrumentSearch> self(this);
-    FDataModule->OnRxItem = [self](const TComQueueItemPtr& item) {
-        if (self)
-            self->OnReceivePacket(item);
-    };
+    FDataModule->OnRxItem = TRxProcedure{this};
     FHoldsSlot = true;
     Q_EMIT Started();
     TryNextPort();
@@ -212,7 +219,9 @@ void TInstrumentSearch::ReleaseSlot()
     if (!FHoldsSlot)
         return;
     FHoldsSlot = false;
-    if (FDataModule)
+    // Given back only if it is still ours: a window that took the slot meanwhile keeps it.
+    const TRxProcedure* installed = FDataModule ? FDataModule->OnRxItem.target<TRxProcedure>() : nullptr;
+    if (installed && installed->Search == this)
         FDataModule->OnRxItem = std::move(FPreviousRx);
     FPreviousRx = nullptr;
 }

@@ -86,6 +86,8 @@ Q_SIGNALS:
     void Finished(bool found);
 
 private:
+    struct TRxProcedure;
+
     void SendRxCOMItem(const QString& AField);
     void OnReceivePacket(const TComQueueItemPtr& item);
     void TryNextPort();

@@ -206,7 +206,11 @@ TK2040Frm::TK2040Frm(QWidget* parent)
     ActionUpdater::RequestUpdate();
 }
 
-TK2040Frm::~TK2040Frm() = default;
+TK2040Frm::~TK2040Frm()
+{
+    // The K2047 map goes before the skeleton does; leave it pointing at the map it owns.
+    ModBus = Modbus;
+}
 
 QWidget* TK2040Frm::CreateSettingsPage()
 {
@@ -538,8 +542,8 @@ void TK2040Frm::acResetParamsExecute()
     const bool vacuumPlot = VacuumTimer->isActive();
     PumpStatusTimer->stop();
     VacuumTimer->stop();
-    ResetPauseTimer->setProperty("resumeStatusPoll", statusPoll);
-    ResetPauseTimer->setProperty("resumeVacuumPlot", vacuumPlot);
+    FResumeStatusPoll = statusPoll;
+    FResumeVacuumPlot = vacuumPlot;
     ResetPauseTimer->start();
     btnVacuumStart->setEnabled(false);
     ActionUpdater::RequestUpdate();
@@ -551,9 +555,9 @@ void TK2040Frm::ResetPauseElapsed()
         SendTxCOMItem(QStringLiteral("CMD_Load_Default"), QStringLiteral("0001")) &&
             SendTxCOMItem(QStringLiteral("CMD_Reset_Runtime"), QStringLiteral("0001")) &&
             SendTxCOMItem(QStringLiteral("CMD_Params_Save"), QStringLiteral("0001"));
-        if (ResetPauseTimer->property("resumeStatusPoll").toBool())
+        if (FResumeStatusPoll)
             PumpStatusTimer->start();
-        if (ResetPauseTimer->property("resumeVacuumPlot").toBool())
+        if (FResumeVacuumPlot)
             VacuumTimer->start();
     }
     btnVacuumStart->setEnabled(PumpActionsAllowed());

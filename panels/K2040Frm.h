@@ -156,6 +156,9 @@ private:
     std::unique_ptr<TModbus> FMap2047;
     // The last read of the running poll; the next poll waits until it was answered.
     TComQueueItemPtr FPollTail;
+    // What the reset pause held and takes up again.
+    bool FResumeStatusPoll = false;
+    bool FResumeVacuumPlot = false;
 };
 
 extern QPointer<TK2040Frm> K2040Frm;

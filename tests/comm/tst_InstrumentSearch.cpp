@@ -32,6 +32,7 @@ private Q_SLOTS:
     void searchRateIsNotStored();
     void otherItemsStillReachTheirOwner();
     void destroyedWhileWaiting();
+    void aSlotTakenMeanwhileIsLeftAlone();
 
 private:
     // One port per entry: "silent" (a line without an instrument), "missing" (cannot be opened), an
@@ -250,6 +251,20 @@ void TestInstrumentSearch::destroyedWhileWaiting()
     QVERIFY(FPanelFields.isEmpty());
     FModule->OnRxItem(std::make_shared<TComQueueItem>("Serial", QString()));
     QCOMPARE(FPanelFields, QStringList{"Serial"});
+}
+
+void TestInstrumentSearch::aSlotTakenMeanwhileIsLeftAlone()
+{
+    const QStringList names = Ports({"silent"});
+    auto search = std::make_unique<TInstrumentSearch>(FModule.get());
+    search->ListPorts = [names] { return names; };
+    search->Start();
+    QStringList newOwner;
+    FModule->OnRxItem = [&newOwner](const TComQueueItemPtr& item) { newOwner << item->Field; };
+    search.reset();
+    FModule->OnRxItem(std::make_shared<TComQueueItem>("Serial", QString()));
+    QCOMPARE(newOwner.last(), QStringLiteral("Serial"));
+    QVERIFY(FPanelFields.isEmpty());
 }
 
 QTEST_MAIN(TestInstrumentSearch)

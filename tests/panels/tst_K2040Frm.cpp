@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QValidator>
 
 namespace {
 
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void pumpSettings();
     void pumpSettingsRefused_data();
     void pumpSettingsRefused();
+    void unknownPumpHeadIsNotWritten();
     void degasserSettings();
     void resetParameters();
     void closedDuringTheResetPause();
@@ -193,6 +195,21 @@ void TestK2040Frm::layoutAndCaptions()
         headers << FForm->GradientGrid->horizontalHeaderItem(column)->text();
     QCOMPARE(headers, (QStringList{"#", "Flow", "Time", "A-%", "B-%", "C-%", "D-%"}));
     QCOMPARE(FForm->GradientCell(20, TK2040Frm::gcStep), QStringLiteral("20"));
+    QVERIFY(!(FForm->GradientGrid->item(3, TK2040Frm::gcStep)->flags() & Qt::ItemIsEditable));
+    // Flow to C-% take the floating-point editor, D-% the plain text editor.
+    for (int column = TK2040Frm::gcFlow; column <= TK2040Frm::gcD; ++column) {
+        const QModelIndex index = FForm->GradientGrid->model()->index(3, column);
+        std::unique_ptr<QWidget> editor(FForm->GradientGrid->itemDelegate()->createEditor(
+            FForm->GradientGrid, QStyleOptionViewItem(), index));
+        auto* line = qobject_cast<QLineEdit*>(editor.get());
+        QVERIFY(line);
+        QCOMPARE(line->validator() != nullptr, column != TK2040Frm::gcD);
+        if (line->validator()) {
+            QString typed = QStringLiteral("1x");
+            int position = 2;
+            QCOMPARE(line->validator()->validate(typed, position), QValidator::Invalid);
+        }
+    }
     QCOMPARE(FForm->ESFlow->Suffix(), QStringLiteral(" ml/min"));
     QCOMPARE(FForm->ESA->Caption(), QStringLiteral("A"));
     QVERIFY(FForm->ESPressure->IsReadOnly());
@@ -668,6 +685,17 @@ void TestK2040Frm::pumpSettingsRefused()
     QVERIFY2(F->Boxes.LastText().startsWith(message), qPrintable(F->Boxes.LastText()));
     QVERIFY(WaitUntilIdle());
     QCOMPARE(SentFrames().size(), queued);
+}
+
+void TestK2040Frm::unknownPumpHeadIsNotWritten()
+{
+    Open();
+    FForm->ECBPumphead->setCurrentIndex(1);
+    Feed("Pump_Head_Installed", Answer("0F03020007"));
+    QCOMPARE(FForm->ECBPumphead->currentIndex(), -1);
+    FForm->acWriteLimits->trigger();
+    QCOMPARE(APPDataModule->ComQueueCount(), 0);
+    QVERIFY(F->Boxes.LastText().startsWith("No item is selected in \"Pump Head Type\""));
 }
 
 void TestK2040Frm::degasserSettings()
