@@ -51,7 +51,7 @@ void TestComDataPacket::split_data()
     QTest::newRow("start text: a colon alone does not start")
         << slave << QByteArrayList{":0A0402\r\n"} << QStringList{};
     QTest::newRow("start text: another slave's answer is skipped")
-        << slave << QByteArrayList{":1104020320D7\r\n:0F04020320C8\r\n"} << QStringList{"04020320C8"};
+        << slave << QByteArrayList{":1104020320C6\r\n:0F04020320C8\r\n"} << QStringList{"04020320C8"};
     QTest::newRow("start text: a new start restarts a packet that lost its end")
         << slave << QByteArrayList{":0F0402", ":0F04020320C8\r"} << QStringList{"04020320C8"};
     QTest::newRow("start text: part of a start inside a packet is kept")

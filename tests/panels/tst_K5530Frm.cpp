@@ -432,13 +432,15 @@ void TestK5530Frm::vacuumPackets_data()
     // Answers as the degasser sends them: ":0F", the answer, its LRC, CR LF.
     QTest::newRow("800 mbar") << QByteArray(":0F04020320C8\r\n") << QList<double>{800};
     QTest::newRow("check field not looked at") << QByteArray(":0F0402000A??\r\n") << QList<double>{10};
-    QTest::newRow("two in one read") << QByteArray(":0F04020320C8\r\n:0F040202BCFD\r\n")
+    QTest::newRow("two in one read") << QByteArray(":0F04020320C8\r\n:0F040202BC2D\r\n")
                                      << QList<double>{800, 700};
     QTest::newRow("lower-case digits") << QByteArray(":0F040201f4xx\r") << QList<double>{500};
-    QTest::newRow("exception answer adds no point") << QByteArray(":0F840278\r\n") << QList<double>{};
+    QTest::newRow("holding register answer adds no point")
+        << QByteArray(":0F03020320C9\r\n") << QList<double>{};
+    QTest::newRow("exception answer adds no point") << QByteArray(":0F84026B\r\n") << QList<double>{};
     QTest::newRow("cut answer adds no point") << QByteArray(":0F04020\r\n") << QList<double>{};
     QTest::newRow("not a number adds no point") << QByteArray(":0F0402G320C8\r\n") << QList<double>{};
-    QTest::newRow("another slave adds no point") << QByteArray(":1104020320D7\r\n") << QList<double>{};
+    QTest::newRow("another slave adds no point") << QByteArray(":1104020320C6\r\n") << QList<double>{};
     QTest::newRow("a colon alone starts nothing") << QByteArray(":04020320C8\r\n") << QList<double>{};
 }
 
