@@ -347,8 +347,9 @@ void TestK2040Frm::gradientWriteStops_data()
                                 << "'' is not a valid floating point value.";
     QTest::newRow("negative flow") << 2 << int(TK2040Frm::gcFlow) << "-1"
                                    << "Step 2, \"Flow\": -1 is out of range";
-    QTest::newRow("flow too high") << 0 << int(TK2040Frm::gcFlow) << "65.536"
-                                   << "Step 0, \"Flow\": 65.536 is out of range";
+    const QString tooHigh = Fixed(65.536, 3);
+    QTest::newRow("flow too high") << 0 << int(TK2040Frm::gcFlow) << tooHigh
+                                   << QString("Step 0, \"Flow\": %1 is out of range").arg(tooHigh);
     QTest::newRow("share too high") << 9 << int(TK2040Frm::gcB) << "7000"
                                     << "Step 9, \"B-%\": 7000 is out of range";
 }
