@@ -105,24 +105,28 @@ TDevicePanel::TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent)
     connect(StatusTimer, &QTimer::timeout, this, &TDevicePanel::StatusTimerTimer);
     connect(StatusPanel, &TTitleStrip::CloseClicked, this, &QWidget::close);
     connect(acExit, &QAction::triggered, this, &QWidget::close);
-    connect(acConnect, &QAction::triggered, this, &TDevicePanel::acConnectExecute);
-    connect(acDisconnect, &QAction::triggered, this, &TDevicePanel::acDisconnectExecute);
+    // Through lambdas, so that a panel's own handler (a virtual override) is the one that runs.
+    connect(acConnect, &QAction::triggered, this, [this] { acConnectExecute(); });
+    connect(acDisconnect, &QAction::triggered, this, [this] { acDisconnectExecute(); });
     connect(acSetupComPort, &QAction::triggered, this, &TDevicePanel::acSetupComPortExecute);
-    connect(acReadInfo, &QAction::triggered, this, &TDevicePanel::acReadInfoExecute);
-    connect(acWriteInfo, &QAction::triggered, this, &TDevicePanel::acWriteInfoExecute);
+    connect(acReadInfo, &QAction::triggered, this, [this] { acReadInfoExecute(); });
+    connect(acWriteInfo, &QAction::triggered, this, [this] { acWriteInfoExecute(); });
     connect(acSaveLog, &QAction::triggered, this, &TDevicePanel::acSaveLogExecute);
     // Commands a panel does not implement stay disabled.
     acSearchDevice->setEnabled(false);
     acPrint->setEnabled(false);
 
     if (APPDataModule) {
+        // Opening or closing the port changes what may be done at once, before the next event.
         connect(APPDataModule->ComPort1, &TComPort::AfterOpen, this, [this] {
             UpdateStatusBar();
             PortStateChanged();
+            ActionUpdater::UpdateNow();
         });
         connect(APPDataModule->ComPort1, &TComPort::AfterClose, this, [this] {
             UpdateStatusBar();
             PortStateChanged();
+            ActionUpdater::UpdateNow();
         });
         // Port, queue and user level decide what the panel's actions may do.
         connect(APPDataModule, &TAPPDataModule::StateChanged, this, [this] {
@@ -151,6 +155,8 @@ void TDevicePanel::FormCreate(TComItemEvent onSendPacket, TComItemEvent onReceiv
     APPDataModule->OnRxItem = std::move(onReceivePacket);
     SlotOwner = this;
     FBound = true;
+    // No action may look enabled before its rule has run once.
+    ActionUpdater::UpdateNow();
 }
 
 void TDevicePanel::ReleaseDataModule()
@@ -277,6 +283,7 @@ QWidget* TDevicePanel::CreateIdentityPage(const TIdentityLayout& layout)
     grid->addWidget(versionCaption, 7, 0);
     grid->addWidget(lblVersion, 7, 1);
 
+    grid->setColumnStretch(2, 1); // the boxes stay beside their captions
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ActionButton(acReadInfo, group));
     buttons->addWidget(ActionButton(acWriteInfo, group));
@@ -528,7 +535,8 @@ void TDevicePanel::DecodeIdentity(const QString& field, const TModBusTokens& tok
     for (const TText& text : texts) {
         if (field == QLatin1String(text.Field)) {
             text.Edit->SetText(tokens.DataAsString);
-            Common_Data_DeviceData.*text.Record = tokens.DataAsString;
+            if (FStoresIdentity)
+                Common_Data_DeviceData.*text.Record = tokens.DataAsString;
             return;
         }
     }
@@ -541,7 +549,8 @@ void TDevicePanel::DecodeIdentity(const QString& field, const TModBusTokens& tok
     } else if (field == QLatin1String("Version")) {
         const QString version = VersionText(tokens.Data);
         lblVersion->setText(version);
-        Common_Data_DeviceData.Version = version;
+        if (FStoresIdentity)
+            Common_Data_DeviceData.Version = version;
     } else if (field == QLatin1String("Options")) {
         // Only the first two boxes lose their grey state; the others just take the bit.
         for (int bit = 0; bit < 4; ++bit) {

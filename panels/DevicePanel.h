@@ -83,11 +83,11 @@ public:
     void UpdateStatusBar();
     void StatusTimerTimer();
     void btnClearCOMLogClick();
-    void acConnectExecute();
-    void acDisconnectExecute();
+    virtual void acConnectExecute();
+    virtual void acDisconnectExecute();
     void acSetupComPortExecute();
-    void acReadInfoExecute();
-    void acWriteInfoExecute();
+    virtual void acReadInfoExecute();
+    virtual void acWriteInfoExecute();
     void acSaveLogExecute();
 
     // The bodies of the panel unit's OnSendPacket / OnReceivePacket.
@@ -145,4 +145,7 @@ private:
 protected:
     // The status timer refreshes the status bar while transactions wait; a panel may do without it.
     bool FUsesStatusTimer = true;
+    // The identity read goes into Common_Data_DeviceData for the printed protocols; an instrument
+    // without a protocol keeps its identity in its window.
+    bool FStoresIdentity = true;
 };

@@ -36,13 +36,8 @@ void OnSendPacket(const TComQueueItemPtr& item)
 
 void OnReceivePacket(const TComQueueItemPtr& item)
 {
-    if (!K5530Frm)
-        return;
-    // The printed protocols show the identity of the instruments that have them; the degasser's own
-    // identity stays in its window.
-    const TCommon_Data_DeviceData kept = Common_Data_DeviceData;
-    K5530Frm->ReceivePacket(item);
-    Common_Data_DeviceData = kept;
+    if (K5530Frm)
+        K5530Frm->ReceivePacket(item);
 }
 
 bool IsHexDigits(const QString& text)
@@ -86,6 +81,7 @@ TK5530Frm::TK5530Frm(QWidget* parent)
     StatusPanel->SetCaption(QStringLiteral("<B>  ORVAN K 5530</B> Vacuum Degasser System"));
     SetStatusModel(QStringLiteral("K5530 Status:"));
     FUsesStatusTimer = false;
+    FStoresIdentity = false;
     acReadParams->setObjectName(QStringLiteral("acReadParams"));
     acWriteParams->setObjectName(QStringLiteral("acWriteParams"));
 
@@ -104,15 +100,6 @@ TK5530Frm::TK5530Frm(QWidget* parent)
     CreateVacuumPage();
     CreateLogPage();
 
-    // The degasser's own handlers replace the skeleton's for these actions.
-    disconnect(acConnect, &QAction::triggered, this, &TDevicePanel::acConnectExecute);
-    disconnect(acDisconnect, &QAction::triggered, this, &TDevicePanel::acDisconnectExecute);
-    disconnect(acReadInfo, &QAction::triggered, this, &TDevicePanel::acReadInfoExecute);
-    disconnect(acWriteInfo, &QAction::triggered, this, &TDevicePanel::acWriteInfoExecute);
-    connect(acConnect, &QAction::triggered, this, &TK5530Frm::acConnectExecute);
-    connect(acDisconnect, &QAction::triggered, this, &TK5530Frm::acDisconnectExecute);
-    connect(acReadInfo, &QAction::triggered, this, &TK5530Frm::acReadInfoExecute);
-    connect(acWriteInfo, &QAction::triggered, this, &TK5530Frm::acWriteInfoExecute);
     connect(acReadParams, &QAction::triggered, this, &TK5530Frm::acReadParamsExecute);
     connect(acWriteParams, &QAction::triggered, this, &TK5530Frm::acWriteParamsExecute);
     EnableWhenOpen({acReadInfo, acWriteInfo, acDisconnect, acReadParams, acWriteParams});

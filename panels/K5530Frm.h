@@ -44,10 +44,10 @@ public:
     QPushButton* Button3 = nullptr; // "Start"
     QPushButton* Button4 = nullptr; // "Stop"
 
-    void acConnectExecute();
-    void acDisconnectExecute();
-    void acReadInfoExecute();
-    void acWriteInfoExecute();
+    void acConnectExecute() override;
+    void acDisconnectExecute() override;
+    void acReadInfoExecute() override;
+    void acWriteInfoExecute() override;
     void acReadParamsExecute();
     void acWriteParamsExecute();
     void Button1Click();
