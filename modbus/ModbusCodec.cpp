@@ -4,16 +4,6 @@
 
 namespace {
 
-bool IsHexDigits(const QString& text)
-{
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')))
-            return false;
-    }
-    return true;
-}
-
 // Low word first on the line; most significant word first everywhere else.
 QString SwapWords(const QString& digits)
 {
@@ -50,7 +40,7 @@ QString WriteDataField(const TModBusRegister& row, const QString& data, QString&
             error = QStringLiteral("Register %1 cannot be written as one 32-bit value.").arg(row.FField);
             return {};
         }
-        if (data.size() != 8 || !IsHexDigits(data)) {
+        if (data.size() != 8 || !IsHexText(data)) {
             error = HexFieldError(data, row, 8);
             return {};
         }
@@ -61,7 +51,7 @@ QString WriteDataField(const TModBusRegister& row, const QString& data, QString&
         break;
     }
     const qsizetype digits = qsizetype(row.FLength) * 2;
-    if (data.size() != digits || !IsHexDigits(data)) {
+    if (data.size() != digits || !IsHexText(data)) {
         error = HexFieldError(data, row, digits);
         return {};
     }

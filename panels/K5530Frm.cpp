@@ -40,17 +40,6 @@ void OnReceivePacket(const TComQueueItemPtr& item)
         K5530Frm->ReceivePacket(item);
 }
 
-bool IsHexDigits(const QString& text)
-{
-    for (QChar c : text) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-              (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
-              (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
-            return false;
-    }
-    return !text.isEmpty();
-}
-
 } // namespace
 
 const TK5530Frm::TParameter TK5530Frm::Parameters[9] = {
@@ -304,7 +293,7 @@ void TK5530Frm::ComDataPacket1Packet(const QString& packet)
     // Only an answer with one register ("04", byte count "02", four digits) is a reading; an exception
     // answer or a cut packet would plot a value the instrument never measured.
     const QString value = packet.mid(4, 4);
-    if (!FPlotting || !packet.startsWith(QLatin1String("0402")) || value.size() != 4 || !IsHexDigits(value))
+    if (!FPlotting || !packet.startsWith(QLatin1String("0402")) || value.size() != 4 || !IsHexText(value))
         return;
     VacuumGraph->AppendY(0, Hex2Dec(value));
 }

@@ -17,16 +17,6 @@ std::uint16_t ClassBitOf(const QString& kind)
     return cdAutosampler;
 }
 
-bool IsHex(const QString& text)
-{
-    for (QChar c : text) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
-              (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
-            return false;
-    }
-    return !text.isEmpty();
-}
-
 } // namespace
 
 TSimIdentity DefaultIdentity(const QString& kind)
@@ -90,7 +80,7 @@ std::optional<QByteArray> TInstrumentSimulator::Answer(const QByteArray& request
         return std::nullopt;
     const QString body = text.chopped(2);
     const QString check = text.right(2);
-    if (!IsHex(body) || (check != QLatin1String("??") && check.toUpper() != Lrc(body)))
+    if (!IsHexText(body) || (check != QLatin1String("??") && check.toUpper() != Lrc(body)))
         return std::nullopt;
     if (body.left(2).toUpper() != FMap->SlaveAddress())
         return std::nullopt;

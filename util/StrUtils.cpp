@@ -71,6 +71,16 @@ std::int32_t Hex2Dec(const QString& S)
     return static_cast<std::int32_t>(result);
 }
 
+bool IsHexText(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f')))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
 bool CheckBit(std::uint16_t Value, std::uint8_t Bit)
 {
     return Bit < 16 && ((Value >> Bit) & 1u) != 0;

@@ -21,6 +21,9 @@ QString Dec2Hex(std::int32_t N, int Digits);
 // Hexadecimal text to a 32-bit signed value; 80000000..FFFFFFFF wrap to negative. 0 when invalid.
 std::int32_t Hex2Dec(const QString& S);
 
+// True when the text is one or more hexadecimal digits (either case) and nothing else.
+bool IsHexText(const QString& text);
+
 bool CheckBit(std::uint16_t Value, std::uint8_t Bit);
 
 constexpr std::uint8_t HIGH_BYTE(std::uint16_t W) { return static_cast<std::uint8_t>(W >> 8); }
