@@ -175,7 +175,7 @@ bool AnswerMatchesRequest(const QString& request, const QString& packet)
         return false;
     const int requestFunction = Hex2Dec(request.mid(2, 2));
     const int answerFunction = Hex2Dec(packet.mid(2, 2));
-    if (packet.mid(2, 2).size() != 2 || answerFunction == 0)
+    if (answerFunction == 0)
         return false;
     if (answerFunction == (requestFunction | 0x80))
         return true;
@@ -185,7 +185,7 @@ bool AnswerMatchesRequest(const QString& request, const QString& packet)
         const int expectedBytes = 2 * Hex2Dec(request.mid(8, 4));
         // Two digits cannot carry a byte count above 255; such long reads are matched by function only.
         if (expectedBytes <= 0xFF)
-            return Hex2Dec(packet.mid(4, 2)) == expectedBytes && packet.mid(4, 2).size() == 2;
+            return Hex2Dec(packet.mid(4, 2)) == expectedBytes;
     }
     return true;
 }

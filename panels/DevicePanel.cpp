@@ -118,16 +118,13 @@ TDevicePanel::TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent)
 
     if (APPDataModule) {
         // Opening or closing the port changes what may be done at once, before the next event.
-        connect(APPDataModule->ComPort1, &TComPort::AfterOpen, this, [this] {
+        const auto portOpenedOrClosed = [this] {
             UpdateStatusBar();
             PortStateChanged();
             ActionUpdater::UpdateNow();
-        });
-        connect(APPDataModule->ComPort1, &TComPort::AfterClose, this, [this] {
-            UpdateStatusBar();
-            PortStateChanged();
-            ActionUpdater::UpdateNow();
-        });
+        };
+        connect(APPDataModule->ComPort1, &TComPort::AfterOpen, this, portOpenedOrClosed);
+        connect(APPDataModule->ComPort1, &TComPort::AfterClose, this, portOpenedOrClosed);
         // Port, queue and user level decide what the panel's actions may do.
         connect(APPDataModule, &TAPPDataModule::StateChanged, this, [this] {
             ActionUpdater::RequestUpdate();
@@ -552,13 +549,14 @@ void TDevicePanel::DecodeIdentity(const QString& field, const TModBusTokens& tok
         if (FStoresIdentity)
             Common_Data_DeviceData.Version = version;
     } else if (field == QLatin1String("Options")) {
-        // Only the first two boxes lose their grey state; the others just take the bit.
+        // Only the first two boxes lose their grey state; the others just take a set bit.
         for (int bit = 0; bit < 4; ++bit) {
             if (bit < 2)
                 cbOption[bit]->ResetGrey();
-            cbOption[bit]->setCheckState(CheckBit(value, std::uint8_t(bit)) ? Qt::Checked
-                                         : cbOption[bit]->IsGrey()           ? Qt::PartiallyChecked
-                                                                             : Qt::Unchecked);
+            if (CheckBit(value, std::uint8_t(bit)))
+                cbOption[bit]->SetChecked(true);
+            else if (!cbOption[bit]->IsGrey())
+                cbOption[bit]->SetChecked(false);
         }
     }
 }
