@@ -23,6 +23,14 @@ enum TUserState : std::uint8_t {
     usOrvan = 3,    // "Protected Access"
 };
 
+// How a transaction ended, as it is reported back to its owner.
+enum class TComOutcome : std::uint8_t {
+    Pending,  // queued or on the line, not yet reported
+    Answered, // RxBuffer holds the instrument's answer (possibly an exception answer)
+    TimedOut, // sent, but no answer came within the time-out
+    NotSent,  // never written to the line: the port was closed or lost before its turn
+};
+
 class TComQueueItem
 {
 public:
@@ -32,14 +40,18 @@ public:
     QString Description;
     TModBusAccess Access = mbaRead;
     bool Is32Bit = false;
-    bool IsTimeout = false;
+    bool IsTimeout = false; // set exactly when Outcome is TimedOut
     QString TxBuffer; // request from ":" through the check field, without line end
     QString RxBuffer; // answer without ":" and carriage return
+    TComOutcome Outcome = TComOutcome::Pending;
+
+    bool IsAnswered() const { return Outcome == TComOutcome::Answered; }
+    bool IsNotSent() const { return Outcome == TComOutcome::NotSent; }
 };
 
 // Items are shared: the queue, the engine's current item and the panel's last item may all hold one.
 using TComQueueItemPtr = std::shared_ptr<TComQueueItem>;
 
-// The engine's two event slots: called with the item just before it is written, and when it is
-// reported back (answered, or IsTimeout set).
+// The engine's two event slots: called with the item just before it is written, and once when it is
+// reported back (Outcome tells how it ended).
 using TComItemEvent = std::function<void(const TComQueueItemPtr&)>;
