@@ -2,7 +2,9 @@
 // queue the toolbox's windows use.
 #include "cli/CliCommands.h"
 
+#include "cli/Interrupt.h"
 #include "comm/APPDataModule.h"
+#include "comm/RegisterTransaction.h"
 #include "modbus/Modbus.h"
 #include "util/AppPaths.h"
 #include "util/StrUtils.h"
@@ -16,17 +18,19 @@ namespace {
 
 const char ReadUsage[] = "Usage: orvan-cli read [--port PATH] [--baud RATE] --map MAP NAME...\n"
                          "Reads the named registers one after another and prints one line per name:\n"
-                         "NAME<TAB>Data<TAB>DataAsString, NAME<TAB>TIMEOUT (no answer within 500 ms) or\n"
+                         "NAME<TAB>Data<TAB>DataAsString, NAME<TAB>TIMEOUT (no answer within 500 ms),\n"
+                         "NAME<TAB>NOT SENT (the line was lost or the run interrupted before its turn) or\n"
                          "NAME<TAB>EXCEPTION <code> (the instrument refused). Exit status 0 only when every\n"
                          "read was answered. Without --port/--baud the settings of ComPort.ini are used.\n"
                          "  --config-dir DIR   folder holding ComPort.ini (default: the toolbox's settings folder)\n";
 
 const char WriteUsage[] = "Usage: orvan-cli write [--port PATH] [--baud RATE] --map MAP NAME=DATA...\n"
                           "Writes the registers in the order given and prints one line per item:\n"
-                          "NAME<TAB>OK, NAME<TAB>TIMEOUT or NAME<TAB>EXCEPTION <code>. DATA is the register\n"
-                          "text (4 hex digits per 16-bit register, 8 for a 32-bit value, plain text for a string).\n"
-                          "Nothing is sent when any item does not fit its register. Exit status 0 only when\n"
-                          "every write was acknowledged.\n"
+                          "NAME<TAB>OK (the instrument echoed the write), NAME<TAB>TIMEOUT, NAME<TAB>NOT SENT\n"
+                          "or NAME<TAB>EXCEPTION <code>. DATA is the register text (4 hex digits per 16-bit\n"
+                          "register, 8 for a 32-bit value, plain text of at most the register's length for a\n"
+                          "string). Nothing is sent when any item does not fit its register. Exit status 0 only\n"
+                          "when every write was acknowledged.\n"
                           "  --config-dir DIR   folder holding ComPort.ini (default: the toolbox's settings folder)\n";
 
 struct TSession {
@@ -59,10 +63,17 @@ std::optional<QStringList> ParseOptions(const QStringList& args, const char* usa
     return parser.positionalArguments();
 }
 
-// Sends the items through the queue and waits for every report; returns false when the port failed.
-bool Run(const QCommandLineParser& parser, TSession& session, TCliStreams io,
-         std::vector<TComQueueItemPtr>& reported)
+// How a run ended beyond the items' own results.
+struct TRunEnd {
+    QString Error;      // the line failed (open or lost), in words
+    int Interrupt = 0;  // SIGINT or SIGTERM arrived
+};
+
+// Sends the items through the queue and waits until every one is reported. A lost line or an interrupt
+// ends the run early: the port closes, so every item still queued is reported as not sent.
+TRunEnd Run(const QCommandLineParser& parser, TSession& session, TCliStreams io)
 {
+    TRunEnd end;
     if (parser.isSet(QStringLiteral("config-dir")))
         AppPaths::SetConfigDir(parser.value(QStringLiteral("config-dir")));
     TAPPDataModule module;
@@ -73,43 +84,71 @@ bool Run(const QCommandLineParser& parser, TSession& session, TCliStreams io,
     if (parser.isSet(QStringLiteral("baud")))
         module.ComPort1->SetBaudRate(parser.value(QStringLiteral("baud")).toInt());
 
-    bool failed = false;
-    QObject::connect(&module, &TAPPDataModule::ComError, [&](const QString& message) {
-        io.err << "orvan-cli: " << message << '\n';
-        io.err.flush();
-        failed = true;
+    QObject::connect(&module, &TAPPDataModule::ComError, [&end](const QString& message) {
+        if (end.Error.isEmpty())
+            end.Error = message;
     });
-    if (!module.ComPort1->Open())
-        return false;
+    if (!module.ComPort1->Open()) {
+        for (const TComQueueItemPtr& item : session.Items)
+            item->Outcome = TComOutcome::NotSent;
+        return end;
+    }
 
     QEventLoop loop;
     size_t done = 0;
-    reported.assign(session.Items.size(), nullptr);
-    module.OnRxItem = [&](const TComQueueItemPtr& item) {
-        for (size_t i = 0; i < session.Items.size(); ++i) {
-            if (session.Items[i] != item)
-                continue;
-            if (!reported[i])
-                ++done;
-            reported[i] = item;
-        }
-        if (done == session.Items.size())
+    module.OnRxItem = [&](const TComQueueItemPtr&) {
+        if (++done == session.Items.size())
             loop.quit();
     };
+    TInterruptWatcher interrupt;
+    QObject::connect(&interrupt, &TInterruptWatcher::Interrupted, &module, [&](int signalNumber) {
+        end.Interrupt = signalNumber;
+        module.ComPort1->Close();
+    });
     for (const TComQueueItemPtr& item : session.Items)
         module.COM_SendStr(item);
-    loop.exec();
+    if (done < session.Items.size())
+        loop.exec();
     module.OnRxItem = nullptr;
-    return !failed;
+    module.ComPort1->Close();
+    return end;
+}
+
+// Prints the error of a run that ended early, after the results; the exit status of the run.
+int FinishRun(const TRunEnd& end, bool allDone, TCliStreams io)
+{
+    io.out.flush();
+    if (end.Interrupt != 0) {
+        io.err << "orvan-cli: interrupted; the items above marked NOT SENT never went out\n";
+        return 128 + end.Interrupt;
+    }
+    if (!end.Error.isEmpty())
+        io.err << "orvan-cli: " << end.Error << '\n';
+    return allDone && end.Error.isEmpty() ? cliOk : cliFailed;
+}
+
+// The result word of an item that brought no answer, empty for an answered one.
+QString Unanswered(const TComQueueItem& item)
+{
+    switch (item.Outcome) {
+    case TComOutcome::Answered:
+        return {};
+    case TComOutcome::NotSent:
+    case TComOutcome::Pending:
+        return QStringLiteral("NOT SENT");
+    case TComOutcome::TimedOut:
+    case TComOutcome::Abandoned:
+        break;
+    }
+    return QStringLiteral("TIMEOUT");
 }
 
 // "EXCEPTION 02" for an exception answer, empty otherwise.
 QString ExceptionOf(const TComQueueItem& item)
 {
-    const QString function = item.RxBuffer.mid(2, 2);
-    if (item.IsTimeout || function.size() != 2 || (Hex2Dec(function) & 0x80) == 0)
+    if (!item.IsAnswered() || !IsExceptionAnswer(item.RxBuffer))
         return {};
-    return QStringLiteral("EXCEPTION ") + item.RxBuffer.mid(4, 2);
+    return QStringLiteral("EXCEPTION ") + ExceptionCodeOf(item.RxBuffer);
 }
 
 bool CreateMap(const QCommandLineParser& parser, TSession& session, TCliStreams io)
@@ -137,36 +176,28 @@ int RunReadCommand(const QStringList& args, TCliStreams io)
     if (!CreateMap(parser, session, io))
         return cliUsage;
     for (const QString& name : *names) {
-        const TModBusRequest request = session.Map->Build_Register_String(mbaRead, name, QString());
-        if (!request.Ok()) {
-            io.err << "orvan-cli: " << request.Error << '\n';
+        const TRegisterTransaction read = MakeRegisterTransaction(*session.Map, mbaRead, name);
+        if (!read) {
+            io.err << "orvan-cli: " << read.Refusal << '\n';
             return cliFailed;
         }
-        const TModBusRegister* row = session.Map->SelectField(name);
-        auto item = std::make_shared<TComQueueItem>(name, row->FDescription);
-        item->TxBuffer = request.Frame;
-        item->Access = mbaRead;
-        item->Is32Bit = row->FData == mbdt32Bit;
-        session.Items.push_back(item);
+        session.Items.push_back(read.Item);
     }
-    std::vector<TComQueueItemPtr> reported;
-    if (!Run(parser, session, io, reported))
-        return cliFailed;
+    const TRunEnd end = Run(parser, session, io);
     bool allAnswered = true;
-    for (const TComQueueItemPtr& item : reported) {
-        const QString exception = ExceptionOf(*item);
-        if (item->IsTimeout) {
-            io.out << item->Field << "\tTIMEOUT\n";
-            allAnswered = false;
-        } else if (!exception.isEmpty()) {
-            io.out << item->Field << '\t' << exception << '\n';
-            allAnswered = false;
-        } else {
+    for (const TComQueueItemPtr& item : session.Items) {
+        QString result = Unanswered(*item);
+        if (result.isEmpty())
+            result = ExceptionOf(*item);
+        if (result.isEmpty()) {
             const TModBusTokens tokens = session.Map->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
             io.out << item->Field << '\t' << tokens.Data << '\t' << tokens.DataAsString << '\n';
+        } else {
+            io.out << item->Field << '\t' << result << '\n';
+            allAnswered = false;
         }
     }
-    return allAnswered ? cliOk : cliFailed;
+    return FinishRun(end, allAnswered, io);
 }
 
 int RunWriteCommand(const QStringList& args, TCliStreams io)
@@ -186,28 +217,25 @@ int RunWriteCommand(const QStringList& args, TCliStreams io)
             io.err << "orvan-cli: '" << assignment << "' is not NAME=DATA\n" << WriteUsage;
             return cliUsage;
         }
-        const QString name = assignment.left(equals);
-        const TModBusRequest request = session.Map->Build_Register_String(mbaWrite, name, assignment.mid(equals + 1));
-        if (!request.Ok()) {
-            io.err << "orvan-cli: " << request.Error << '\n';
+        // Nobody sees a text cut to its register here: a text that does not fit is refused.
+        const TRegisterTransaction write = MakeRegisterTransaction(*session.Map, mbaWrite, assignment.left(equals),
+                                                                   assignment.mid(equals + 1), TTextFit::RefuseLonger);
+        if (!write) {
+            io.err << "orvan-cli: " << write.Refusal << '\n';
             return cliFailed;
         }
-        const TModBusRegister* row = session.Map->SelectField(name);
-        auto item = std::make_shared<TComQueueItem>(name, row->FDescription);
-        item->Is32Bit = row->FData == mbdt32Bit;
-        item->TxBuffer = request.Frame;
-        item->Access = mbaWrite;
-        session.Items.push_back(item);
+        session.Items.push_back(write.Item);
     }
-    std::vector<TComQueueItemPtr> reported;
-    if (!Run(parser, session, io, reported))
-        return cliFailed;
+    const TRunEnd end = Run(parser, session, io);
     bool allAcknowledged = true;
-    for (const TComQueueItemPtr& item : reported) {
-        const QString exception = ExceptionOf(*item);
-        const QString outcome = item->IsTimeout ? QStringLiteral("TIMEOUT") : exception.isEmpty() ? QStringLiteral("OK") : exception;
-        allAcknowledged = allAcknowledged && outcome == QLatin1String("OK");
-        io.out << item->Field << '\t' << outcome << '\n';
+    for (const TComQueueItemPtr& item : session.Items) {
+        QString result = Unanswered(*item);
+        if (result.isEmpty())
+            result = ExceptionOf(*item);
+        if (result.isEmpty())
+            result = QStringLiteral("OK");
+        allAcknowledged = allAcknowledged && result == QLatin1String("OK");
+        io.out << item->Field << '\t' << result << '\n';
     }
-    return allAcknowledged ? cliOk : cliFailed;
+    return FinishRun(end, allAcknowledged, io);
 }

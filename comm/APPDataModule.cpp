@@ -1,14 +1,38 @@
 #include "comm/APPDataModule.h"
 
+#include "comm/CommTrace.h"
+#include "modbus/ModbusCodec.h"
 #include "util/StrUtils.h"
 
 TAPPDataModule* APPDataModule = nullptr;
+
+namespace {
+
+const char* OutcomeName(TComOutcome outcome)
+{
+    switch (outcome) {
+    case TComOutcome::Pending:
+        return "pending";
+    case TComOutcome::Answered:
+        return "answered";
+    case TComOutcome::TimedOut:
+        return "timed out";
+    case TComOutcome::NotSent:
+        return "not sent";
+    case TComOutcome::Abandoned:
+        return "abandoned";
+    }
+    return "";
+}
+
+} // namespace
 
 TAPPDataModule::TAPPDataModule(TTransportFactory transportFactory, QObject* parent)
     : QObject(parent), ComPort1(new TComPort(std::move(transportFactory), this)),
       ComDataPacket1(new TComDataPacket(this))
 {
     APPDataModule = this;
+    FClock.start();
     FSettingsNotes = ComPort1->LoadSettings();
 
     FComTimer.setInterval(PollInterval);
@@ -16,13 +40,19 @@ TAPPDataModule::TAPPDataModule(TTransportFactory transportFactory, QObject* pare
     connect(&FComTimer, &QTimer::timeout, this, &TAPPDataModule::OnTimer);
     FTimeoutTimer.setInterval(TimeoutInterval);
     FTimeoutTimer.setTimerType(Qt::PreciseTimer);
+    FTimeoutTimer.setSingleShot(true);
     connect(&FTimeoutTimer, &QTimer::timeout, this, &TAPPDataModule::OnTimeoutTimer);
+    FGuardTimer.setInterval(GuardInterval);
+    FGuardTimer.setTimerType(Qt::PreciseTimer);
+    FGuardTimer.setSingleShot(true);
+    connect(&FGuardTimer, &QTimer::timeout, this, &TAPPDataModule::OnGuardTimer);
 
     connect(ComPort1, &TComPort::RxBytes, ComDataPacket1, &TComDataPacket::Feed);
     connect(ComDataPacket1, &TComDataPacket::Packet, this, &TAPPDataModule::ComDataPacket1Packet);
     connect(ComPort1, &TComPort::Error, this, &TAPPDataModule::ComError);
     connect(ComPort1, &TComPort::AfterOpen, this, [this] {
         ComDataPacket1->Reset();
+        qCDebug(lcOrvanComm, "%6lld ms  open %s", Elapsed(), qPrintable(ComPort1->Port()));
         Q_EMIT StateChanged();
     });
     connect(ComPort1, &TComPort::AfterClose, this, &TAPPDataModule::OnPortClosed);
@@ -40,10 +70,18 @@ void TAPPDataModule::COM_SendStr(const TComQueueItemPtr& AComQueueItem)
 {
     if (!AComQueueItem)
         return;
+    AComQueueItem->Outcome = TComOutcome::Pending;
     FComQueue.push_back(AComQueueItem);
-    if (!FComTimer.isActive())
-        FComTimer.start();
+    SchedulePoll();
     Q_EMIT StateChanged();
+}
+
+void TAPPDataModule::SchedulePoll()
+{
+    // While a request waits for its answer, or the line settles after a time-out, nothing else goes out:
+    // the answer, the time-out or the end of the guard time schedules the next poll.
+    if (FLine == TLine::Idle && !FComTimer.isActive())
+        FComTimer.start();
 }
 
 void TAPPDataModule::SetUserState(TUserState state)
@@ -62,8 +100,11 @@ void TAPPDataModule::SetComState(TComState state)
     Q_EMIT StateChanged();
 }
 
-void TAPPDataModule::ReportRx(const TComQueueItemPtr& item)
+void TAPPDataModule::ReportRx(const TComQueueItemPtr& item, TComOutcome outcome)
 {
+    item->Outcome = outcome;
+    item->IsTimeout = outcome == TComOutcome::TimedOut;
+    qCDebug(lcOrvanComm, "%6lld ms  %s %s", Elapsed(), OutcomeName(outcome), qPrintable(item->Field));
     // A copy, so a handler that replaces the slot does not destroy the procedure while it runs.
     const TComItemEvent handler = OnRxItem;
     if (handler)
@@ -80,21 +121,20 @@ void TAPPDataModule::ReportTx(const TComQueueItemPtr& item)
 void TAPPDataModule::OnTimer()
 {
     FComTimer.stop();
+    if (FLine != TLine::Idle)
+        return;
     if (FComQueue.empty()) {
         SetComState(csIdle);
         return;
     }
     const TComQueueItemPtr item = FComQueue.front();
     FComQueue.pop_front();
-    FCurrentComItem = item;
-    FWaiting = false;
     Q_EMIT StateChanged();
 
     if (item->TxBuffer.isEmpty()) {
-        // Nothing to send: a request the register model refused. Report it unanswered and go on.
-        item->IsTimeout = true;
-        FComTimer.start();
-        ReportRx(item);
+        // Nothing to send: a request that was never built. It goes back unsent and the queue goes on.
+        SchedulePoll();
+        ReportRx(item, TComOutcome::NotSent);
         return;
     }
 
@@ -102,90 +142,89 @@ void TAPPDataModule::OnTimer()
     if (!ComPort1->WriteStr(item->TxBuffer + QLatin1String("\r\n"))) {
         // The queue is settled before the user is told: a message box may run its own event loop.
         const QString error = ComPort1->LastError();
-        AbandonAll(item);
+        qCDebug(lcOrvanComm, "%6lld ms  write failed: %s", Elapsed(), qPrintable(error));
+        AbandonAll({}, item);
         Q_EMIT ComError(error);
         return;
     }
+    qCDebug(lcOrvanComm, "%6lld ms  tx %s  %s", Elapsed(), qPrintable(item->TxBuffer), qPrintable(item->Field));
+    FCurrentComItem = item;
+    FLine = TLine::Waiting;
     SetComState(csSending);
-    FWaiting = true;
     FTimeoutTimer.start();
     SetComState(csWaitingForAnswer);
 }
 
 void TAPPDataModule::OnTimeoutTimer()
 {
-    FTimeoutTimer.stop();
-    if (!FWaiting || !FCurrentComItem)
+    if (FLine != TLine::Waiting || !FCurrentComItem)
         return;
-    FWaiting = false;
+    const TComQueueItemPtr item = std::move(FCurrentComItem);
+    FCurrentComItem.reset();
+    FLine = TLine::Settling;
+    FSettlingSince = Elapsed();
+    FGuardTimer.start(GuardInterval);
     SetComState(csTimeout);
-    if (!FComTimer.isActive())
-        FComTimer.start();
     SetComState(csIdle);
-    FCurrentComItem->IsTimeout = true;
-    ReportRx(FCurrentComItem);
+    ReportRx(item, TComOutcome::TimedOut);
+}
+
+void TAPPDataModule::OnGuardTimer()
+{
+    if (FLine != TLine::Settling)
+        return;
+    FLine = TLine::Idle;
+    SchedulePoll();
 }
 
 void TAPPDataModule::ComDataPacket1Packet(const QString& packet)
 {
-    const TComQueueItemPtr item = FCurrentComItem;
-    if (!item || !AnswerMatchesRequest(DelChars(item->TxBuffer, QLatin1Char(':')), packet)) {
-        Q_EMIT UnmatchedPacket(packet);
+    if (FLine == TLine::Waiting && FCurrentComItem &&
+        AnswerMatchesRequest(DelChars(FCurrentComItem->TxBuffer, QLatin1Char(':')), packet)) {
+        const TComQueueItemPtr item = std::move(FCurrentComItem);
+        FCurrentComItem.reset();
+        FTimeoutTimer.stop();
+        FLine = TLine::Idle;
+        item->RxBuffer = packet;
+        qCDebug(lcOrvanComm, "%6lld ms  rx %s", Elapsed(), qPrintable(packet));
+        FComTimer.start();
+        SetComState(csIdle);
+        ReportRx(item, TComOutcome::Answered);
         return;
     }
-    FTimeoutTimer.stop();
-    FWaiting = false;
-    item->RxBuffer = packet;
-    if (!FComTimer.isActive())
-        FComTimer.start();
-    SetComState(csIdle);
-    item->IsTimeout = false;
-    ReportRx(item);
+    if (FLine == TLine::Settling) {
+        // Still talking: the quiet period starts again, but a chattering line cannot hold the queue forever.
+        const qint64 left = MaxGuardInterval - (Elapsed() - FSettlingSince);
+        FGuardTimer.start(int(qBound<qint64>(0, left, qint64(GuardInterval))));
+    }
+    qCDebug(lcOrvanComm, "%6lld ms  rx unmatched %s", Elapsed(), qPrintable(packet));
+    Q_EMIT UnmatchedPacket(packet);
 }
 
 void TAPPDataModule::OnPortClosed()
 {
     ComDataPacket1->Reset();
+    qCDebug(lcOrvanComm, "%6lld ms  closed", Elapsed());
     // A command still queued must never reach the instrument after a reconnect.
-    AbandonAll(FWaiting ? FCurrentComItem : TComQueueItemPtr());
+    AbandonAll(FLine == TLine::Waiting ? FCurrentComItem : TComQueueItemPtr(), {});
     Q_EMIT StateChanged();
 }
 
-void TAPPDataModule::AbandonAll(const TComQueueItemPtr& first)
+void TAPPDataModule::AbandonAll(const TComQueueItemPtr& onLine, const TComQueueItemPtr& first)
 {
     FComTimer.stop();
     FTimeoutTimer.stop();
-    FWaiting = false;
+    FGuardTimer.stop();
+    FLine = TLine::Idle;
     FCurrentComItem.reset();
-    std::deque<TComQueueItemPtr> abandoned;
-    abandoned.swap(FComQueue);
+    std::deque<TComQueueItemPtr> unsent;
+    unsent.swap(FComQueue);
     if (first)
-        abandoned.push_front(first);
+        unsent.push_front(first);
     SetComState(csIdle);
     Q_EMIT StateChanged();
-    for (const TComQueueItemPtr& item : abandoned) {
-        item->IsTimeout = true;
-        ReportRx(item);
-    }
-}
-
-bool AnswerMatchesRequest(const QString& request, const QString& packet)
-{
-    if (packet.size() < 6 || packet.left(2) != request.left(2))
-        return false;
-    const int requestFunction = Hex2Dec(request.mid(2, 2));
-    const int answerFunction = Hex2Dec(packet.mid(2, 2));
-    if (answerFunction == 0)
-        return false;
-    if (answerFunction == (requestFunction | 0x80))
-        return true;
-    if (answerFunction != requestFunction)
-        return false;
-    if (requestFunction == 0x03 || requestFunction == 0x04) {
-        const int expectedBytes = 2 * Hex2Dec(request.mid(8, 4));
-        // Two digits cannot carry a byte count above 255; such long reads are matched by function only.
-        if (expectedBytes <= 0xFF)
-            return Hex2Dec(packet.mid(4, 2)) == expectedBytes;
-    }
-    return true;
+    if (onLine)
+        ReportRx(onLine, TComOutcome::Abandoned);
+    for (const TComQueueItemPtr& item : unsent)
+        ReportRx(item, TComOutcome::NotSent);
 }

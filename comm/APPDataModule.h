@@ -1,12 +1,18 @@
 // The communication data module: one serial port, one first-in first-out queue of register
-// transactions, sent one at a time; each is reported before it is written and again when its answer
-// has arrived or its 500 ms have run out. It also holds the user level chosen at login.
+// transactions, sent one at a time; each is reported before it is written and once more when it ends:
+// answered, timed out after 500 ms, or never sent because the port closed. It also holds the user level
+// chosen at login.
+//
+// At most one request is ever on the line. The line goes idle → waiting (request written) → idle on a
+// matching answer, or → settling after a time-out: the next request waits until the line has been quiet
+// for GuardInterval, so that an answer arriving a little too late is not taken for the next one's.
 #pragma once
 
 #include "comm/ComDataPacket.h"
 #include "comm/ComPort.h"
 #include "comm/ComQueueItem.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -18,6 +24,10 @@ class TAPPDataModule : public QObject
 public:
     static constexpr int PollInterval = 20;     // ms between an answer (or time-out) and the next request
     static constexpr int TimeoutInterval = 500; // ms an answer may take
+    // ms the line must stay quiet after a time-out before the next request; a late answer inside it is
+    // unmatched. Frames that keep coming extend it, to at most MaxGuardInterval.
+    static constexpr int GuardInterval = 200;
+    static constexpr int MaxGuardInterval = 1000;
 
     explicit TAPPDataModule(TTransportFactory transportFactory = {}, QObject* parent = nullptr);
     ~TAPPDataModule() override;
@@ -37,6 +47,9 @@ public:
     // Notes about values of the settings file that were ignored at start.
     const QStringList& SettingsNotes() const { return FSettingsNotes; }
 
+    // Makes the serial lines of this module; a window that takes the line over opens its own with it.
+    const TTransportFactory& TransportFactory() const { return ComPort1->Factory(); }
+
     // Whoever owns the panel in front installs its procedures here; an empty slot is skipped.
     TComItemEvent OnRxItem;
     TComItemEvent OnTxItem;
@@ -44,28 +57,42 @@ public:
 Q_SIGNALS:
     // For the user: port failures and "Port Not Open".
     void ComError(const QString& message);
-    // A received answer that does not belong to the request on the line (another slave, another
-    // function, a byte count the request did not ask for, or nothing on the line at all).
+    // A received frame that is not a well-formed answer to the request on the line (another slave or
+    // function, data that is not what its byte count says, a wrong echo, a second answer, a late answer
+    // after a time-out, or nothing on the line at all).
     void UnmatchedPacket(const QString& packet);
     // Line state, queue length, port open/closed or user level changed.
     void StateChanged();
 
 private:
+    enum class TLine : std::uint8_t {
+        Idle,     // nothing on the line; the poll timer sends the next item
+        Waiting,  // a request is on the line
+        Settling, // after a time-out, until the line has been quiet for the guard time
+    };
+
     void OnTimer();
     void OnTimeoutTimer();
+    void OnGuardTimer();
     void ComDataPacket1Packet(const QString& packet);
     void OnPortClosed();
+    void SchedulePoll();
     void SetComState(TComState state);
-    void ReportRx(const TComQueueItemPtr& item);
+    void ReportRx(const TComQueueItemPtr& item, TComOutcome outcome);
     void ReportTx(const TComQueueItemPtr& item);
-    // Reports the item on the line (if any) and every queued item as not answered, and empties the queue.
-    void AbandonAll(const TComQueueItemPtr& first);
+    // Reports `onLine` (a request that went out, if any) as abandoned, `first` and every queued item as
+    // not sent, and empties the queue.
+    void AbandonAll(const TComQueueItemPtr& onLine, const TComQueueItemPtr& first);
+    qint64 Elapsed() const { return FClock.elapsed(); }
 
     std::deque<TComQueueItemPtr> FComQueue;
     QTimer FComTimer;
     QTimer FTimeoutTimer;
-    TComQueueItemPtr FCurrentComItem;
-    bool FWaiting = false; // the current item's request is on the line and not yet reported
+    QTimer FGuardTimer;
+    TComQueueItemPtr FCurrentComItem; // on the line while FLine is Waiting
+    TLine FLine = TLine::Idle;
+    qint64 FSettlingSince = 0;
+    QElapsedTimer FClock;
     TComState FComState = csIdle;
     TUserState FUserState = usNone;
     QStringList FSettingsNotes;
@@ -76,7 +103,3 @@ inline const char* const UserPassword[3] = {"", "57039", "70596"};
 
 // The one live data module (null before start-up and after shutdown).
 extern TAPPDataModule* APPDataModule;
-
-// Whether `packet` can be the answer to `request` (both without ":" and line end): same slave, same
-// function (an exception answer counts as its function), and for a read the byte count it asked for.
-bool AnswerMatchesRequest(const QString& request, const QString& packet);

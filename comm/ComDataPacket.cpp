@@ -9,6 +9,12 @@ bool TComDataPacket::SetStartString(const QString& start)
     return true;
 }
 
+void TComDataPacket::SetStopChar(QChar stop)
+{
+    FStop = stop;
+    Reset();
+}
+
 void TComDataPacket::Feed(const QByteArray& bytes)
 {
     for (char byte : bytes) {
@@ -26,7 +32,7 @@ void TComDataPacket::Feed(const QByteArray& bytes)
         }
         if (!FInPacket)
             continue; // noise and the line feed after each carriage return
-        if (c == QLatin1Char('\r')) {
+        if (c == FStop) {
             const QString packet = FBuffer;
             FBuffer.clear();
             FInPacket = false;

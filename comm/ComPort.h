@@ -22,6 +22,7 @@ public:
     bool Connected() const;
 
     const TComPortSettings& Settings() const { return FSettings; }
+    const TTransportFactory& Factory() const { return FFactory; }
     // Takes effect at the next Open.
     void SetSettings(const TComPortSettings& settings) { FSettings = settings; }
     QString Port() const { return FSettings.Port; }

@@ -29,6 +29,7 @@ enum class TComOutcome : std::uint8_t {
     Answered, // RxBuffer holds the instrument's answer (possibly an exception answer)
     TimedOut, // sent, but no answer came within the time-out
     NotSent,  // never written to the line: the port was closed or lost before its turn
+    Abandoned, // written, but the port closed before its answer or time-out: nothing is known of it
 };
 
 class TComQueueItem
@@ -47,6 +48,9 @@ public:
 
     bool IsAnswered() const { return Outcome == TComOutcome::Answered; }
     bool IsNotSent() const { return Outcome == TComOutcome::NotSent; }
+    // Answered or timed out: an answer is what came back (empty after a time-out). Items that were not
+    // sent or whose line closed under them carry no news of the instrument and change nothing shown.
+    bool HasReply() const { return Outcome == TComOutcome::Answered || Outcome == TComOutcome::TimedOut; }
 };
 
 // Items are shared: the queue, the engine's current item and the panel's last item may all hold one.

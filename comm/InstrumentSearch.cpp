@@ -2,6 +2,7 @@
 
 #include "comm/APPDataModule.h"
 #include "comm/PortCatalogue.h"
+#include "comm/RegisterTransaction.h"
 
 #include <QPointer>
 #include <QSignalBlocker>
@@ -138,20 +139,24 @@ void TInstrumentSearch::TryNextPort()
         return;
     }
     IsRightPort = false;
-    SendRxCOMItem(DeviceIdField);
+    if (!SendRxCOMItem(DeviceIdField)) {
+        // The identity register is in every map; a map without it could never find anything.
+        SetLine(FIndex, FLines[FIndex] + QLatin1String(InstrumentSearchTexts::NoDevice));
+        Finish(false);
+    }
 }
 
-void TInstrumentSearch::SendRxCOMItem(const QString& AField)
+bool TInstrumentSearch::SendRxCOMItem(const QString& AField)
 {
     IsTimeOut = false;
     IsAnswer = false;
-    const TModBusRegister* row = ModBus->SelectField(AField);
-    TxItem = std::make_shared<TComQueueItem>(AField, row ? row->FDescription : QString());
-    TxItem->TxBuffer = ModBus->Get_Register_String(mbaRead, AField, QString());
-    TxItem->Access = mbaRead;
-    TxItem->Is32Bit = row && row->FData == mbdt32Bit;
+    const TRegisterTransaction read = MakeRegisterTransaction(*ModBus, mbaRead, AField);
+    if (!read)
+        return false;
+    TxItem = read.Item;
     FWaiting = true;
     FDataModule->COM_SendStr(TxItem);
+    return true;
 }
 
 void TInstrumentSearch::OnReceivePacket(const TComQueueItemPtr& item)
@@ -167,7 +172,7 @@ void TInstrumentSearch::OnReceivePacket(const TComQueueItemPtr& item)
         return;
     FWaiting = false;
     IsAnswer = true;
-    if (item->IsTimeout) {
+    if (!item->IsAnswered()) {
         IsTimeOut = true;
     } else {
         const TModBusTokens tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);

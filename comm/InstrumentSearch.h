@@ -88,7 +88,7 @@ Q_SIGNALS:
 private:
     struct TRxProcedure;
 
-    void SendRxCOMItem(const QString& AField);
+    bool SendRxCOMItem(const QString& AField);
     void OnReceivePacket(const TComQueueItemPtr& item);
     void TryNextPort();
     void PortDone();

@@ -62,8 +62,8 @@ const TModBusRegister* TModbus::SelectField(const QString& AField) const
     return nullptr;
 }
 
-TModBusRequest TModbus::Build_Register_String(TModBusAccess AAccess, const QString& AField,
-                                              const QString& AData) const
+TModBusRequest TModbus::Build_Register_String(TModBusAccess AAccess, const QString& AField, const QString& AData,
+                                              TTextFit fit) const
 {
     const TModBusRegister* row = SelectField(AField);
     if (!row) {
@@ -71,7 +71,7 @@ TModBusRequest TModbus::Build_Register_String(TModBusAccess AAccess, const QStri
         request.Error = QStringLiteral("Register %1 is not in this instrument's register map.").arg(AField);
         return request;
     }
-    return BuildRequest(*row, AAccess, AData, FSlaveAddress);
+    return BuildRequest(*row, AAccess, AData, FSlaveAddress, fit);
 }
 
 QString TModbus::Get_Register_String(TModBusAccess AAccess, const QString& AField, const QString& AData) const

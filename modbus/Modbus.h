@@ -20,7 +20,8 @@ public:
     // The request text for a named register; empty when the name is unknown, the register is
     // read-only for a write, or the value does not fit. Build_Register_String says why.
     QString Get_Register_String(TModBusAccess AAccess, const QString& AField, const QString& AData) const;
-    TModBusRequest Build_Register_String(TModBusAccess AAccess, const QString& AField, const QString& AData) const;
+    TModBusRequest Build_Register_String(TModBusAccess AAccess, const QString& AField, const QString& AData,
+                                         TTextFit fit = TTextFit::CutToRegister) const;
 
     TModBusTokens ReadTokenize(const QString& AString, TTokenType AType, bool Is32Bit) const
     {

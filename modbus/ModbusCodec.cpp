@@ -18,10 +18,16 @@ QString HexFieldError(const QString& data, const TModBusRegister& row, qsizetype
 }
 
 // The data field of a write, or an error text in `error`.
-QString WriteDataField(const TModBusRegister& row, const QString& data, QString& error)
+QString WriteDataField(const TModBusRegister& row, const QString& data, TTextFit fit, QString& error)
 {
     switch (row.FData) {
     case mbdtString: {
+        if (fit == TTextFit::RefuseLonger && data.size() > row.FLength) {
+            error = QStringLiteral("Text \"%1\" does not fit register %2: at most %3 characters.")
+                        .arg(data, row.FField)
+                        .arg(row.FLength);
+            return {};
+        }
         QString field;
         const QString text = data.left(row.FLength).leftJustified(row.FLength, QChar(0));
         for (QChar c : text) {
@@ -58,41 +64,127 @@ QString WriteDataField(const TModBusRegister& row, const QString& data, QString&
     return data.toUpper();
 }
 
+const QLatin1String CheckField("??");
+
 } // namespace
 
+QString FunctionDigits(TModbusFunction function)
+{
+    return Dec2Hex(static_cast<int>(function), 2);
+}
+
+int FunctionOf(const QString& frame)
+{
+    const QString digits = frame.mid(2, 2);
+    return digits.size() == 2 && IsHexText(digits) ? Hex2Dec(digits) : -1;
+}
+
+bool IsExceptionAnswer(const QString& packet)
+{
+    const int function = FunctionOf(packet);
+    return function >= 0 && (function & ExceptionBit) != 0;
+}
+
+QString ExceptionCodeOf(const QString& packet)
+{
+    return IsExceptionAnswer(packet) ? packet.mid(4, 2) : QString();
+}
+
+QString BuildReadFrame(const QString& slaveAddress, TModbusFunction function, int address, int count)
+{
+    return QLatin1Char(':') + slaveAddress + FunctionDigits(function) + Dec2Hex(address, 4) + Dec2Hex(count, 4) +
+           CheckField;
+}
+
+QString BuildWriteMultipleFrame(const QString& slaveAddress, int address, int count, const QString& dataDigits)
+{
+    return QLatin1Char(':') + slaveAddress + FunctionDigits(TModbusFunction::WriteMultipleRegisters) +
+           Dec2Hex(address, 4) + Dec2Hex(count, 4) + Dec2Hex(2 * count, 2) + dataDigits + CheckField;
+}
+
+QString BuildWriteSingleFrame(const QString& slaveAddress, int address, const QString& valueDigits)
+{
+    return QLatin1Char(':') + slaveAddress + FunctionDigits(TModbusFunction::WriteSingleRegister) +
+           Dec2Hex(address, 4) + valueDigits + CheckField;
+}
+
 TModBusRequest BuildRequest(const TModBusRegister& row, TModBusAccess access, const QString& data,
-                            const QString& slaveAddress)
+                            const QString& slaveAddress, TTextFit fit)
 {
     TModBusRequest request;
     if (row.FType == mbrtInput && access == mbaWrite) {
         request.Error = QStringLiteral("Register %1 is an input register and cannot be written.").arg(row.FField);
         return request;
     }
-    QString frame = QLatin1Char(':') + slaveAddress;
-    const QString address = Dec2Hex(row.FAddress, 4);
-    const QString count = Dec2Hex(row.FLength / 2, 4);
     if (access == mbaRead) {
-        frame += (row.FType == mbrtInput ? QLatin1String("04") : QLatin1String("03")) + address + count;
-    } else {
-        QString error;
-        const QString field = WriteDataField(row, data, error);
-        if (!error.isEmpty()) {
-            request.Error = error;
+        if (row.RegisterCount() > MaxReadRegisters) {
+            request.Error = QStringLiteral("Register %1 holds %2 registers; one read carries at most %3.")
+                                .arg(row.FField)
+                                .arg(row.RegisterCount())
+                                .arg(MaxReadRegisters);
             return request;
         }
-        if (row.FLength == 2) {
-            frame += QLatin1String("06") + address;
-        } else {
-            if (row.FLength > 0xFF) {
-                request.Error = QStringLiteral("Register %1 is too long to be written in one request.").arg(row.FField);
-                return request;
-            }
-            frame += QLatin1String("10") + address + count + Dec2Hex(row.FLength, 2);
-        }
-        frame += field;
+        const TModbusFunction function =
+            row.FType == mbrtInput ? TModbusFunction::ReadInputRegisters : TModbusFunction::ReadHoldingRegisters;
+        request.Frame = BuildReadFrame(slaveAddress, function, row.FAddress, row.RegisterCount());
+        return request;
     }
-    request.Frame = frame + QLatin1String("??");
+    QString error;
+    const QString field = WriteDataField(row, data, fit, error);
+    if (!error.isEmpty()) {
+        request.Error = error;
+        return request;
+    }
+    if (row.FLength == 2) {
+        request.Frame = BuildWriteSingleFrame(slaveAddress, row.FAddress, field);
+    } else if (row.FLength > 0xFF) {
+        request.Error = QStringLiteral("Register %1 is too long to be written in one request.").arg(row.FField);
+    } else {
+        request.Frame = BuildWriteMultipleFrame(slaveAddress, row.FAddress, row.RegisterCount(), field);
+    }
     return request;
+}
+
+namespace {
+
+// Every character but the last two (the check field, never verified) is a hex digit, and the check
+// field is two printable characters.
+bool IsWellFormedAnswer(const QString& packet)
+{
+    if (packet.size() < 8 || !IsHexText(packet.chopped(2)))
+        return false;
+    for (QChar c : packet.right(2)) {
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool AnswerMatchesRequest(const QString& request, const QString& packet)
+{
+    if (!IsWellFormedAnswer(packet) || packet.left(2).compare(request.left(2), Qt::CaseInsensitive) != 0)
+        return false;
+    const int requestFunction = FunctionOf(request);
+    const int answerFunction = FunctionOf(packet);
+    if (requestFunction < 0)
+        return false;
+    if (answerFunction == (requestFunction | ExceptionBit))
+        return packet.size() == 8; // slave, function, exception code, check field
+    if (answerFunction != requestFunction)
+        return false;
+    switch (static_cast<TModbusFunction>(requestFunction)) {
+    case TModbusFunction::ReadHoldingRegisters:
+    case TModbusFunction::ReadInputRegisters: {
+        const int bytes = 2 * Hex2Dec(request.mid(8, 4));
+        return Hex2Dec(packet.mid(4, 2)) == bytes && packet.size() == 6 + 2 * bytes + 2;
+    }
+    case TModbusFunction::WriteSingleRegister:     // echoes address and value
+    case TModbusFunction::WriteMultipleRegisters:  // echoes address and register count
+        return packet.size() == 14 && packet.mid(4, 8).compare(request.mid(4, 8), Qt::CaseInsensitive) == 0;
+    }
+    return false;
 }
 
 namespace {
@@ -146,7 +238,7 @@ TModBusTokens WriteTokenize(const QString& AString, TTokenType /*AType*/, bool I
     tokens.SlaveAddr = frame.mid(0, 2);
     tokens.Command = frame.mid(2, 2);
     tokens.Address = frame.mid(4, 4);
-    if (tokens.Command == QLatin1String("10")) {
+    if (tokens.Command == FunctionDigits(TModbusFunction::WriteMultipleRegisters)) {
         tokens.NumRegs = frame.mid(8, 4);
         tokens.Numbytes = frame.mid(12, 2);
         tokens.Data = frame.mid(14, qMax(0, 4 * Hex2Dec(tokens.NumRegs)));
@@ -162,13 +254,17 @@ TModBusTokens WriteTokenize(const QString& AString, TTokenType /*AType*/, bool I
 
 QString CommandName(const QString& command)
 {
-    if (command == QLatin1String("10"))
+    if (command.size() != 2 || !IsHexText(command))
+        return {};
+    switch (static_cast<TModbusFunction>(Hex2Dec(command))) {
+    case TModbusFunction::WriteMultipleRegisters:
         return QStringLiteral("Write Multiple Registers");
-    if (command == QLatin1String("06"))
+    case TModbusFunction::WriteSingleRegister:
         return QStringLiteral("Write Single Register");
-    if (command == QLatin1String("03"))
+    case TModbusFunction::ReadHoldingRegisters:
         return QStringLiteral("Read Holding Register");
-    if (command == QLatin1String("04"))
+    case TModbusFunction::ReadInputRegisters:
         return QStringLiteral("Read Input Registers");
+    }
     return {};
 }

@@ -7,6 +7,27 @@
 
 #include <QString>
 
+#include <cstdint>
+
+// The Modbus function codes this system sends; an answer with ExceptionBit set refuses the function.
+enum class TModbusFunction : std::uint8_t {
+    ReadHoldingRegisters = 0x03,
+    ReadInputRegisters = 0x04,
+    WriteSingleRegister = 0x06,
+    WriteMultipleRegisters = 0x10,
+};
+inline constexpr int ExceptionBit = 0x80;
+// A read may ask for at most this many registers: the answer's byte count has two hex digits.
+inline constexpr int MaxReadRegisters = 125;
+
+// The two digits of a function code on the line ("03").
+QString FunctionDigits(TModbusFunction function);
+// The function code of a frame (without ":"), exception bit included; -1 when it has none.
+int FunctionOf(const QString& frame);
+// Whether an answer (without ":") refuses its request; ExceptionCodeOf gives the code's two digits.
+bool IsExceptionAnswer(const QString& packet);
+QString ExceptionCodeOf(const QString& packet);
+
 struct TModBusTokens {
     QString SlaveAddr;    // at most 2 characters
     QString Command;      // at most 2
@@ -28,10 +49,27 @@ struct TModBusRequest {
 
 inline constexpr char SlaveAddressDefault[] = "0F";
 
+// How a string longer than its register is treated: the panels' edits cut it as the instruments' tools
+// always did; the command line refuses it, since nobody sees what was cut there.
+enum class TTextFit : std::uint8_t { CutToRegister, RefuseLonger };
+
 // Builds the request for `row`. A write whose register text does not fit the register is refused
-// instead of producing a frame with extra or missing digits.
+// instead of producing a frame with extra or missing digits; so is a read longer than one answer carries.
 TModBusRequest BuildRequest(const TModBusRegister& row, TModBusAccess access, const QString& data,
-                            const QString& slaveAddress);
+                            const QString& slaveAddress, TTextFit fit = TTextFit::CutToRegister);
+
+// Requests by address, for the few blocks that no single register row describes (a gradient step, the
+// vacuum poll, the scan buffer). Counts and data are the caller's; the frame layout is the codec's.
+QString BuildReadFrame(const QString& slaveAddress, TModbusFunction function, int address, int count);
+// `dataDigits` holds 4 hex digits per register, `count` registers.
+QString BuildWriteMultipleFrame(const QString& slaveAddress, int address, int count, const QString& dataDigits);
+QString BuildWriteSingleFrame(const QString& slaveAddress, int address, const QString& valueDigits);
+
+// Whether `packet` is a well-formed answer to `request` (both without ":" and line end): the same slave;
+// for a read the same function, the byte count the request asked for and exactly that many data digits;
+// for a write the echo of its address and value (06) or address and register count (10); or an exception
+// answer to the request's function. Everything but the check field must be hexadecimal digits.
+bool AnswerMatchesRequest(const QString& request, const QString& packet);
 
 TModBusTokens ReadTokenize(const QString& AString, TTokenType AType, bool Is32Bit);
 TModBusTokens WriteTokenize(const QString& AString, TTokenType AType, bool Is32Bit);

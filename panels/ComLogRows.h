@@ -11,3 +11,5 @@ TComLogCells MakeLogCells(int event, const QString& direction, const QString& bu
 // Said in words where the engine saw no answer or a frame that was not the answer.
 inline constexpr char NoAnswerNote[] = "no answer within 500 ms";
 inline constexpr char UnmatchedNote[] = "unmatched frame";
+inline constexpr char NotSentNote[] = "not sent: port closed";
+inline constexpr char AbandonedNote[] = "no answer: port closed";

@@ -1,11 +1,13 @@
 #include "panels/DevicePanel.h"
 
 #include "comm/APPDataModule.h"
+#include "comm/RegisterTransaction.h"
 #include "modbus/DeviceData.h"
 #include "panels/ComLogRows.h"
 #include "panels/ComPortSetupDlg.h"
 #include "util/StrUtils.h"
 #include "widgets/ActionUpdater.h"
+#include "widgets/ConversionError.h"
 #include "widgets/ComLogCsv.h"
 #include "widgets/ComLogGrid.h"
 #include "widgets/HtmlStatusBar.h"
@@ -15,7 +17,9 @@
 #include "widgets/TriStateCheckBox.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -275,7 +279,8 @@ QWidget* TDevicePanel::CreateIdentityPage(const TIdentityLayout& layout)
     auto* versionCaption = new QLabel(QStringLiteral("Firmware Version:"), group);
     lblVersion = new QLabel(QStringLiteral("1.0"), group);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersion->setAccessibleName(QStringLiteral("Firmware Version:"));
+    // The label's own text is its accessible name: a screen reader reads the version, not its caption.
+    lblVersion->setAccessibleDescription(QStringLiteral("Firmware Version"));
     versionCaption->setBuddy(lblVersion);
     grid->addWidget(versionCaption, 7, 0);
     grid->addWidget(lblVersion, 7, 1);
@@ -318,62 +323,192 @@ QWidget* TDevicePanel::CreateLogPage()
     return page;
 }
 
-void TDevicePanel::SendRxCOMItem(const QString& AField)
+void TDevicePanel::Queue(const TComQueueItemPtr& item)
 {
-    if (!APPDataModule)
-        return;
-    const TModBusRegister* row = ModBus->SelectField(AField);
-    const TModBusRequest request = ModBus->Build_Register_String(mbaRead, AField, QString());
-    if (!row || !request.Ok()) {
-        MessageBoxes::Error(this, request.Error);
-        return;
-    }
-    TxItem = std::make_shared<TComQueueItem>(AField, row->FDescription);
-    TxItem->TxBuffer = request.Frame;
-    TxItem->Access = mbaRead;
-    TxItem->Is32Bit = row->FData == mbdt32Bit;
+    TxItem = item;
     APPDataModule->COM_SendStr(TxItem);
     if (FUsesStatusTimer)
         StatusTimer->start();
     UpdateStatusBar();
+}
+
+void TDevicePanel::CountQueuedWrite()
+{
+    if (FWritesQueued++ == 0) {
+        const QPointer<TDevicePanel> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->FWritesQueued = 0;
+        });
+    }
+}
+
+QString TDevicePanel::WhatWasSent() const
+{
+    if (FWritesQueued == 0)
+        return QStringLiteral("Nothing was sent.");
+    if (FWritesQueued == 1)
+        return QStringLiteral("The value before it was sent; this value and the ones after it were not.");
+    return QStringLiteral("The %1 values before it were sent; this value and the ones after it were not.")
+        .arg(FWritesQueued);
+}
+
+void TDevicePanel::SendRxCOMItem(const QString& AField)
+{
+    if (!APPDataModule)
+        return;
+    const TRegisterTransaction read = MakeRegisterTransaction(*ModBus, mbaRead, AField);
+    if (!read) {
+        MessageBoxes::Error(this, read.Refusal);
+        return;
+    }
+    Queue(read.Item);
 }
 
 bool TDevicePanel::SendTxCOMItem(const QString& AField, const QString& Data)
 {
     if (!APPDataModule)
         return false;
-    const TModBusRegister* row = ModBus->SelectField(AField);
-    const TModBusRequest request = ModBus->Build_Register_String(mbaWrite, AField, Data);
-    if (!row || !request.Ok()) {
-        MessageBoxes::Error(this, request.Error);
+    const TRegisterTransaction write = MakeRegisterTransaction(*ModBus, mbaWrite, AField, Data);
+    if (!write) {
+        MessageBoxes::Error(this, write.Refusal);
         return false;
     }
-    TxItem = std::make_shared<TComQueueItem>(AField, row->FDescription);
-    TxItem->Is32Bit = row->FData == mbdt32Bit;
-    TxItem->TxBuffer = request.Frame;
-    TxItem->Access = mbaWrite;
-    APPDataModule->COM_SendStr(TxItem);
-    if (FUsesStatusTimer)
-        StatusTimer->start();
-    UpdateStatusBar();
+    Queue(write.Item);
+    CountQueuedWrite();
     return true;
 }
 
-bool TDevicePanel::SendTxValue(const QString& AField, qint64 value)
+void TDevicePanel::SendAddressedItem(const QString& field, const QString& frame, TModBusAccess access)
+{
+    if (!APPDataModule)
+        return;
+    Queue(MakeAddressedTransaction(field, QStringLiteral("0000"), frame, access));
+    if (access == mbaWrite)
+        CountQueuedWrite();
+}
+
+bool TDevicePanel::SendTxValue(const QString& AField, qint64 value, const QString& caption)
 {
     const TModBusRegister* row = ModBus->SelectField(AField);
     const bool wide = row && row->FData == mbdt32Bit;
     const qint64 low = wide ? qint64(INT32_MIN) : 0;
     const qint64 high = wide ? qint64(UINT32_MAX) : 0xFFFF;
     if (row && (value < low || value > high)) {
-        MessageBoxes::Error(this, QStringLiteral("The value %1 is out of range for \"%2\" (%3 to %4); nothing was sent.")
+        const QString name = caption.isEmpty() ? AField : caption;
+        const QString sent = WhatWasSent();
+        MessageBoxes::Error(this, QStringLiteral("\"%1\": %2 is out of range (%3 to %4). %5")
+                                      .arg(name)
                                       .arg(value)
-                                      .arg(row->FDescription)
                                       .arg(low)
-                                      .arg(high));
+                                      .arg(high)
+                                      .arg(sent));
         return false;
     }
     return SendTxCOMItem(AField, Dec2Hex(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)), wide ? 8 : 4));
+}
+
+void TDevicePanel::ReadParameters(TParameterTable table)
+{
+    for (const TParameterRow& row : table)
+        SendRxCOMItem(row.FieldName());
+}
+
+bool TDevicePanel::WriteParameters(TParameterTable table)
+{
+    for (const TParameterRow& row : table) {
+        if (!WriteParameter(row))
+            return false;
+    }
+    return true;
+}
+
+bool TDevicePanel::WriteParameter(const TParameterRow& row)
+{
+    const QString field = row.FieldName();
+    const QString caption = row.FieldCaption();
+    QWidget* control = findChild<QWidget*>(row.ControlName());
+    switch (row.Kind) {
+    case TValueKind::Flag: {
+        const auto* box = qobject_cast<QCheckBox*>(control);
+        return box && SendTxCOMItem(field, box->isChecked() ? QStringLiteral("0001") : QStringLiteral("0000"));
+    }
+    case TValueKind::ListIndex:
+    case TValueKind::ListIndexOrFirst: {
+        const auto* combo = qobject_cast<QComboBox*>(control);
+        if (!combo)
+            return false;
+        if (combo->currentIndex() < 0) {
+            const QString placeholder = combo->placeholderText();
+            const QString hint = placeholder.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral(" (\"%1\" is shown only as a hint)").arg(placeholder);
+            MessageBoxes::Error(this, QStringLiteral("No item is selected in \"%1\"%2. Choose one from the list "
+                                                     "and write again. %3")
+                                          .arg(caption, hint, WhatWasSent()));
+            return false;
+        }
+        return SendTxValue(field, combo->currentIndex(), caption);
+    }
+    case TValueKind::Integer:
+    case TValueKind::Scaled: {
+        const auto* edit = qobject_cast<TLabeledEdit*>(control);
+        if (!edit)
+            return false;
+        const QString text = edit->Text();
+        const std::optional<qint64> value = RegisterValueOf(row, text);
+        if (!value) {
+            if (row.Kind == TValueKind::Scaled)
+                ShowNotAFloat(this, text);
+            else
+                ShowNotAnInteger(this, text);
+            return false;
+        }
+        return SendTxValue(field, *value, caption);
+    }
+    }
+    return false;
+}
+
+bool TDevicePanel::DecodeParameter(TParameterTable table, const QString& field, const TModBusTokens& tokens)
+{
+    const TParameterRow* row = FindParameter(table, field);
+    if (!row)
+        return false;
+    const int value = Hex2Dec(tokens.Data);
+    QWidget* control = findChild<QWidget*>(row->ControlName());
+    switch (row->Kind) {
+    case TValueKind::Flag:
+        if (auto* box = qobject_cast<QCheckBox*>(control))
+            box->setChecked(value == 1);
+        break;
+    case TValueKind::ListIndex:
+        if (auto* combo = qobject_cast<QComboBox*>(control))
+            combo->setCurrentIndex(value);
+        break;
+    case TValueKind::ListIndexOrFirst:
+        if (auto* combo = qobject_cast<QComboBox*>(control))
+            combo->setCurrentIndex(value == 1 ? 1 : 0);
+        break;
+    case TValueKind::Integer:
+    case TValueKind::Scaled:
+        if (auto* edit = qobject_cast<TLabeledEdit*>(control))
+            edit->SetText(ShownText(*row, value));
+        break;
+    }
+    return true;
+}
+
+TLabeledEdit* TDevicePanel::CreateParameterEdit(const TParameterRow& row, QWidget* parent)
+{
+    auto* edit = new TLabeledEdit(row.CaptionText(),
+                                  row.Kind == TValueKind::Scaled ? TLabeledEdit::TEditMode::Float
+                                                                 : TLabeledEdit::TEditMode::Integer,
+                                  parent);
+    edit->setObjectName(row.ControlName());
+    edit->SetSuffix(QString::fromUtf8(row.Suffix.data(), qsizetype(row.Suffix.size())));
+    edit->SetHint(QString::fromUtf8(row.Hint.data(), qsizetype(row.Hint.size())));
+    return edit;
 }
 
 void TDevicePanel::UpdateStatusBar()
@@ -485,23 +620,34 @@ void TDevicePanel::LogSentPacket(const TComQueueItemPtr& item)
     UpdateStatusBar();
 }
 
+bool TDevicePanel::HasValue(const TComQueueItem& item, const TModBusTokens& tokens)
+{
+    return item.IsAnswered() && !IsExceptionAnswer(item.RxBuffer) && !tokens.Data.isEmpty();
+}
+
 void TDevicePanel::ReceivePacket(const TComQueueItemPtr& item)
 {
     TModBusTokens tokens;
-    if (item->Access == mbaRead) {
-        // A timed-out read has an empty answer: its decoder shows empty data (0, empty text, unchecked).
+    // A timed-out read has an empty answer: its decoder shows empty data (0, empty text, unchecked). An
+    // item that never went out, or whose line closed under it, says nothing about the instrument and
+    // changes nothing shown or stored.
+    if (item->Access == mbaRead && item->HasReply()) {
         tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
         DecodeIdentity(item->Field, tokens);
-        DecodeAnswer(item->Field, tokens);
+        DecodeAnswer(*item, tokens);
     }
     if (!IsLoggedWhenReceived(item->Field))
         return;
     UpdateStatusBar();
     TComLogCells cells =
         MakeLogCells(FEventIndex + 1, QStringLiteral("Rx"), item->RxBuffer, tokens, item->Field, item->Description);
-    if (item->IsTimeout)
-        cells[lcRawData] = QStringLiteral("<FONT color=\"clRed\">") + QLatin1String(NoAnswerNote) + QStringLiteral("</FONT>");
-    AppendLogRow(item->IsTimeout ? TComLogKind::Timeout : TComLogKind::Rx, cells);
+    if (!item->IsAnswered()) {
+        const QLatin1String note(item->IsTimeout ? NoAnswerNote
+                                 : item->IsNotSent() ? NotSentNote
+                                                     : AbandonedNote);
+        cells[lcRawData] = QStringLiteral("<FONT color=\"clRed\">") + note + QStringLiteral("</FONT>");
+    }
+    AppendLogRow(item->IsAnswered() ? TComLogKind::Rx : TComLogKind::Timeout, cells);
 }
 
 void TDevicePanel::LogUnmatched(const QString& packet)

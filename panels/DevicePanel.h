@@ -4,6 +4,7 @@
 
 #include "comm/ComQueueItem.h"
 #include "modbus/Modbus.h"
+#include "panels/ParameterTable.h"
 #include "widgets/ComLog.h"
 
 #include <QMainWindow>
@@ -77,8 +78,22 @@ public:
     // Queues a write of a register text. A text that does not fit the register is refused with a message
     // and nothing is queued; the caller stops its sequence on false.
     bool SendTxCOMItem(const QString& AField, const QString& Data);
-    // A number for a 16-bit (4 digits) or 32-bit (8 digits) register; out of range: message, false.
-    bool SendTxValue(const QString& AField, qint64 value);
+    // A number for a 16-bit (4 digits) or 32-bit (8 digits) register; out of range: a message naming the
+    // field by `caption` and saying what was and was not sent, and false.
+    bool SendTxValue(const QString& AField, qint64 value, const QString& caption = {});
+    // Queues a request built by address (a gradient step, a block of the scan buffer).
+    void SendAddressedItem(const QString& field, const QString& frame, TModBusAccess access);
+
+    // Reads of every row, in table order.
+    void ReadParameters(TParameterTable table);
+    // Writes of every row, in table order; stops at the first value that is not a number or does not fit.
+    bool WriteParameters(TParameterTable table);
+    // Queues the write of one row from its control; false (after a message) when it cannot.
+    bool WriteParameter(const TParameterRow& row);
+    // Shows an answer in the control of its row; false when `field` has no row in the table.
+    bool DecodeParameter(TParameterTable table, const QString& field, const TModBusTokens& tokens);
+    // An edit for a row: its caption, suffix, hint and number mode.
+    TLabeledEdit* CreateParameterEdit(const TParameterRow& row, QWidget* parent);
 
     void UpdateStatusBar();
     void StatusTimerTimer();
@@ -92,7 +107,11 @@ public:
 
     // The bodies of the panel unit's OnSendPacket / OnReceivePacket.
     void LogSentPacket(const TComQueueItemPtr& item);
-    void ReceivePacket(const TComQueueItemPtr& item);
+    virtual void ReceivePacket(const TComQueueItemPtr& item);
+
+    // Whether an item brought a value: answered, not refused, with data. Time-outs, exception answers and
+    // items that never went out bring none.
+    static bool HasValue(const TComQueueItem& item, const TModBusTokens& tokens);
 
     bool PortOpen() const;
     TUserState UserState() const;
@@ -113,6 +132,20 @@ protected:
     // Binds the data module's two slots to the panel unit's procedures; they stay bound until the next
     // panel binds them or this one closes.
     void FormCreate(TComItemEvent onSendPacket, TComItemEvent onReceivePacket);
+    // The same, with the procedures that reach the panel through its global reference `Global` (a
+    // QPointer, so a closed window is never called).
+    template <auto& Global>
+    void FormCreate()
+    {
+        FormCreate([](const TComQueueItemPtr& item) {
+            if (Global)
+                Global->LogSentPacket(item);
+        },
+                   [](const TComQueueItemPtr& item) {
+                       if (Global)
+                           Global->ReceivePacket(item);
+                   });
+    }
     QWidget* CreateIdentityPage(const TIdentityLayout& layout);
     QWidget* CreateLogPage();
     void SetStatusModel(const QString& caption);
@@ -123,7 +156,8 @@ protected:
     void Register(QAction* action, std::function<bool()> enabled);
 
     // The panel's own decoders, chosen by the register name; identity registers are decoded before.
-    virtual void DecodeAnswer(const QString& /*field*/, const TModBusTokens& /*tokens*/) {}
+    // They run for answers and time-outs (an empty answer), never for items that did not go out.
+    virtual void DecodeAnswer(const TComQueueItem& /*item*/, const TModBusTokens& /*tokens*/) {}
     // Frames of these registers are not logged when sent (status polling).
     virtual bool IsLoggedWhenSent(const QString& field) const;
     // Answers are logged too, unless the panel's log holds sent frames only.
@@ -138,9 +172,16 @@ private:
     void LogUnmatched(const QString& packet);
     void DecodeIdentity(const QString& field, const TModBusTokens& tokens);
     void ReleaseDataModule();
+    void Queue(const TComQueueItemPtr& item);
+    void CountQueuedWrite();
+    // For a refusal: whether the writes of the same button before it went out.
+    QString WhatWasSent() const;
 
     std::unique_ptr<TModbus> FOwnedMap;
     bool FBound = false;
+    // Writes queued by the handler now running (reset once the event loop runs again): a refusal says
+    // whether earlier values of the same button went out.
+    int FWritesQueued = 0;
 
 protected:
     // The status timer refreshes the status bar while transactions wait; a panel may do without it.

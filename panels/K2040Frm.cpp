@@ -34,21 +34,41 @@
 
 QPointer<TK2040Frm> K2040Frm;
 
+const TParameterRow TK2040Frm::PumpSettings[6] = {
+    {"Pump_Head_Installed", "ECBPumphead", "Pump Head Type:", TValueKind::ListIndex},
+    {"Pump_Head_Constant", "EHeadConstant", "Head Constant (Flow):", TValueKind::Scaled, Units::ThousandthsPerUnit, 3},
+    {"Pump_Pressure_Compensation", "EPressureComp", "Pressure Compensation:", TValueKind::Scaled,
+     Units::ThousandthsPerUnit, 3},
+    {"Pump_Compressibility", "ECompressibility", "Compressibility:", TValueKind::Scaled, Units::ThousandthsPerUnit, 3},
+    {"Pump_Pressure_Zero", "EPressureZero", "Pressure Zero:", TValueKind::Integer},
+    {"Pump_MixCycle_Factor", "EMixCycleFactor", "Mixing-Cycle Factor:", TValueKind::Scaled, Units::ThousandthsPerUnit,
+     3},
+};
+
+const TParameterRow TK2040Frm::DegasserSettings[6] = {
+    {"Pump_Degaser_Enabled", "cbDegasserEnabled", "Degasser Enabled", TValueKind::Flag},
+    {"Pump_Degaser_Mode", "cbDegasserMode", "Operation Mode:", TValueKind::ListIndexOrFirst},
+    {"Pump_Degaser_Speed", "cbPumpSpeed", "Pump Speed:", TValueKind::ListIndex},
+    {"Pump_Degaser_VacuumLevel", "EVacLevel", "Vacuum Level:", TValueKind::Integer, 1, 0, " mbar", "(default: 800)"},
+    {"Pump_Degaser_VacuumTime", "EVacFailTime", "Vacuum-Fail Time:", TValueKind::Integer, 1, 0, " sec.",
+     "(default: 180)"},
+    {"Pump_Degaser_VacuumHysteresis", "EHysteresis", "Hysteresis:", TValueKind::Integer, 1, 0, " mbar",
+     "(default: 20)"},
+};
+
+const TParameterRow TK2040Frm::StatusReadout[6] = {
+    {"Pump_Status_Flow", "ESFlow", "Flow:", TValueKind::Scaled, Units::FlowPerMlMin, 3, " ml/min"},
+    {"Pump_Status_Pressure", "ESPressure", "Pressure:", TValueKind::Scaled, Units::TenthsPerUnit, 1, " bar"},
+    {"Pump_Status_A", "ESA", "A", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+    {"Pump_Status_B", "ESB", "B", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+    {"Pump_Status_C", "ESC", "C", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+    {"Pump_Status_D", "ESD", "D", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+};
+
 namespace {
 
-void OnSendPacket(const TComQueueItemPtr& item)
-{
-    if (K2040Frm)
-        K2040Frm->LogSentPacket(item);
-}
-
-void OnReceivePacket(const TComQueueItemPtr& item)
-{
-    if (K2040Frm)
-        K2040Frm->ReceivePumpPacket(item);
-}
-
-const QString VacuumField = QStringLiteral("Vacuum_Level");
+const TParameterRow VacuumReadout{"Vacuum_Level", "ESVacuum", "Vacuum:", TValueKind::Integer, 1, 0, " mbar"};
+const QString VacuumField = VacuumReadout.FieldName();
 const QString GradientFieldPrefix = QStringLiteral("GRAD-");
 
 const QStringList GradientHeaders = {QStringLiteral("#"),   QStringLiteral("Flow"), QStringLiteral("Time"),
@@ -97,19 +117,10 @@ double GradientScale(int column)
     return column == TK2040Frm::gcFlow ? Units::FlowPerMlMin : Units::TenthsPerUnit;
 }
 
-TLabeledEdit* NewEdit(const QString& caption, const char* name, TLabeledEdit::TEditMode mode, QWidget* parent)
-{
-    auto* edit = new TLabeledEdit(caption, mode, parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->SetCaptionWidth(150);
-    edit->SetEditWidth(90);
-    return edit;
-}
-
-QComboBox* NewCombo(const char* name, const QStringList& items, QWidget* parent)
+QComboBox* NewCombo(const TParameterRow& row, const QStringList& items, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
-    combo->setObjectName(QLatin1String(name));
+    combo->setObjectName(row.ControlName());
     combo->addItems(items);
     combo->setCurrentIndex(-1);
     return combo;
@@ -199,7 +210,7 @@ TK2040Frm::TK2040Frm(QWidget* parent)
     if (APPDataModule)
         connect(APPDataModule, &TAPPDataModule::StateChanged, this, &TK2040Frm::PortStateChanged);
 
-    FormCreate(OnSendPacket, OnReceivePacket);
+    FormCreate<K2040Frm>();
     SelectMap(false);
     FPumpState = psStopped;
     PortStateChanged();
@@ -216,29 +227,29 @@ QWidget* TK2040Frm::CreateSettingsPage()
 {
     auto* page = new QWidget(Pager);
     page->setObjectName(QStringLiteral("SettingsPage"));
-    using Mode = TLabeledEdit::TEditMode;
 
     auto* pump = new QGroupBox(QStringLiteral("Pump Settings"), page);
     pump->setObjectName(QStringLiteral("PumpSettingsGroup"));
-    auto* headLabel = new QLabel(QStringLiteral("Pump Head Type:"), pump);
-    ECBPumphead =
-        NewCombo("ECBPumphead",
-                 {QStringLiteral("Micro - Stainless Steel"), QStringLiteral("Micro - PEEK"),
-                  QStringLiteral("Analytical - Stainless Steel"), QStringLiteral("Analytical - PEEK"),
-                  QStringLiteral("Semi-Preparative - Stainless Steel")},
-                 pump);
+    auto* headLabel = new QLabel(PumpSettings[0].CaptionText(), pump);
+    ECBPumphead = NewCombo(PumpSettings[0],
+                           {QStringLiteral("Micro - Stainless Steel"), QStringLiteral("Micro - PEEK"),
+                            QStringLiteral("Analytical - Stainless Steel"), QStringLiteral("Analytical - PEEK"),
+                            QStringLiteral("Semi-Preparative - Stainless Steel")},
+                           pump);
     headLabel->setBuddy(ECBPumphead);
     headLabel->setFixedWidth(150);
-    EHeadConstant = NewEdit(QStringLiteral("Head Constant (Flow):"), "EHeadConstant", Mode::Float, pump);
-    EPressureComp = NewEdit(QStringLiteral("Pressure Compensation:"), "EPressureComp", Mode::Float, pump);
-    ECompressibility = NewEdit(QStringLiteral("Compressibility:"), "ECompressibility", Mode::Float, pump);
-    EMixCycleFactor = NewEdit(QStringLiteral("Mixing-Cycle Factor:"), "EMixCycleFactor", Mode::Float, pump);
-    EPressureZero = NewEdit(QStringLiteral("Pressure Zero:"), "EPressureZero", Mode::Integer, pump);
-    EHeadConstant->SetText(FormatFixed(1.0, 6, 3));
-    EPressureComp->SetText(FormatFixed(1.0, 6, 3));
-    ECompressibility->SetText(FormatFixed(1.0, 6, 3));
-    EMixCycleFactor->SetText(FormatFixed(2.1, 6, 3));
-    EPressureZero->SetText(QStringLiteral("1"));
+    auto edit = [this](const TParameterRow& row, QWidget* parent, const QString& initial) {
+        TLabeledEdit* created = CreateParameterEdit(row, parent);
+        created->SetCaptionWidth(150);
+        created->SetEditWidth(90);
+        created->SetText(initial);
+        return created;
+    };
+    EHeadConstant = edit(PumpSettings[1], pump, FormatFixed(1.0, 6, 3));
+    EPressureComp = edit(PumpSettings[2], pump, FormatFixed(1.0, 6, 3));
+    ECompressibility = edit(PumpSettings[3], pump, FormatFixed(1.0, 6, 3));
+    EPressureZero = edit(PumpSettings[4], pump, QStringLiteral("1"));
+    EMixCycleFactor = edit(PumpSettings[5], pump, FormatFixed(2.1, 6, 3));
     auto* pumpLayout = new QVBoxLayout(pump);
     auto* headRow = new QHBoxLayout;
     headRow->addWidget(headLabel);
@@ -263,26 +274,23 @@ QWidget* TK2040Frm::CreateSettingsPage()
 
     auto* degasser = new QGroupBox(QStringLiteral("Degasser Settings"), page);
     degasser->setObjectName(QStringLiteral("DegasserSettingsGroup"));
-    cbDegasserEnabled = new QCheckBox(QStringLiteral("Degasser Enabled"), degasser);
-    cbDegasserEnabled->setObjectName(QStringLiteral("cbDegasserEnabled"));
-    auto* modeLabel = new QLabel(QStringLiteral("Operation Mode:"), degasser);
-    cbDegasserMode = NewCombo(
-        "cbDegasserMode", {QStringLiteral("Continuous Mode"), QStringLiteral("Hysteresis Mode")}, degasser);
-    // Shows "Hysteresis Mode" although no item is selected yet.
+    cbDegasserEnabled = new QCheckBox(DegasserSettings[0].CaptionText(), degasser);
+    cbDegasserEnabled->setObjectName(DegasserSettings[0].ControlName());
+    auto* modeLabel = new QLabel(DegasserSettings[1].CaptionText(), degasser);
+    cbDegasserMode =
+        NewCombo(DegasserSettings[1], {QStringLiteral("Continuous Mode"), QStringLiteral("Hysteresis Mode")}, degasser);
+    // Shows "Hysteresis Mode" although no item is selected yet; it says so to screen readers.
     cbDegasserMode->setPlaceholderText(QStringLiteral("Hysteresis Mode"));
+    cbDegasserMode->setAccessibleDescription(QStringLiteral("No mode chosen yet"));
+    connect(cbDegasserMode, &QComboBox::currentIndexChanged, cbDegasserMode, [combo = cbDegasserMode](int index) {
+        combo->setAccessibleDescription(index < 0 ? QStringLiteral("No mode chosen yet") : QString());
+    });
     modeLabel->setBuddy(cbDegasserMode);
-    EVacFailTime = NewEdit(QStringLiteral("Vacuum-Fail Time:"), "EVacFailTime", Mode::Integer, degasser);
-    EVacFailTime->SetSuffix(QStringLiteral(" sec."));
-    EVacFailTime->SetHint(QStringLiteral("(default: 180)"));
-    EHysteresis = NewEdit(QStringLiteral("Hysteresis:"), "EHysteresis", Mode::Integer, degasser);
-    EHysteresis->SetSuffix(QStringLiteral(" mbar"));
-    EHysteresis->SetHint(QStringLiteral("(default: 20)"));
-    EVacLevel = NewEdit(QStringLiteral("Vacuum Level:"), "EVacLevel", Mode::Integer, degasser);
-    EVacLevel->SetSuffix(QStringLiteral(" mbar"));
-    EVacLevel->SetHint(QStringLiteral("(default: 800)"));
-    auto* speedLabel = new QLabel(QStringLiteral("Pump Speed:"), degasser);
-    cbPumpSpeed =
-        NewCombo("cbPumpSpeed", {QStringLiteral("Low Speed"), QStringLiteral("High Speed")}, degasser);
+    EVacFailTime = edit(DegasserSettings[4], degasser, QString());
+    EHysteresis = edit(DegasserSettings[5], degasser, QString());
+    EVacLevel = edit(DegasserSettings[3], degasser, QString());
+    auto* speedLabel = new QLabel(DegasserSettings[2].CaptionText(), degasser);
+    cbPumpSpeed = NewCombo(DegasserSettings[2], {QStringLiteral("Low Speed"), QStringLiteral("High Speed")}, degasser);
     speedLabel->setBuddy(cbPumpSpeed);
     for (QLabel* label : {modeLabel, speedLabel})
         label->setFixedWidth(150);
@@ -362,21 +370,22 @@ QWidget* TK2040Frm::CreateOperationPage()
 
     auto* control = new QGroupBox(QStringLiteral("Instrument Control"), page);
     control->setObjectName(QStringLiteral("InstrumentControlGroup"));
-    auto display = [control](const QString& caption, const char* name, const QString& suffix) {
-        TLabeledEdit* edit = NewEdit(caption, name, TLabeledEdit::TEditMode::Text, control);
+    auto display = [this, control](const TParameterRow& row) {
+        TLabeledEdit* edit = CreateParameterEdit(row, control);
+        edit->SetMode(TLabeledEdit::TEditMode::Text);
         edit->SetCaptionWidth(70);
-        edit->SetSuffix(suffix);
+        edit->SetEditWidth(90);
         edit->SetReadOnly(true);
         edit->SetAlignment(Qt::AlignRight);
         return edit;
     };
-    ESFlow = display(QStringLiteral("Flow:"), "ESFlow", QStringLiteral(" ml/min"));
-    ESPressure = display(QStringLiteral("Pressure:"), "ESPressure", QStringLiteral(" bar"));
-    ESA = display(QStringLiteral("A"), "ESA", QStringLiteral(" %"));
-    ESB = display(QStringLiteral("B"), "ESB", QStringLiteral(" %"));
-    ESC = display(QStringLiteral("C"), "ESC", QStringLiteral(" %"));
-    ESD = display(QStringLiteral("D"), "ESD", QStringLiteral(" %"));
-    ESVacuum = display(QStringLiteral("Vacuum:"), "ESVacuum", QStringLiteral(" mbar"));
+    ESFlow = display(StatusReadout[0]);
+    ESPressure = display(StatusReadout[1]);
+    ESA = display(StatusReadout[2]);
+    ESB = display(StatusReadout[3]);
+    ESC = display(StatusReadout[4]);
+    ESD = display(StatusReadout[5]);
+    ESVacuum = display(VacuumReadout);
     auto* controlLayout = new QVBoxLayout(control);
     auto* controlButtons = new QHBoxLayout;
     controlButtons->addWidget(ActionButton(acStartPump, control));
@@ -495,41 +504,14 @@ void TK2040Frm::acSearchDeviceExecute()
     dialog->open();
 }
 
-bool TK2040Frm::SendComboIndex(const QString& field, const QComboBox* combo, const QString& caption)
-{
-    if (combo->currentIndex() < 0) {
-        MessageBoxes::Error(this,
-                            QStringLiteral("No item is selected in \"%1\"; this value and the ones after it "
-                                           "were not sent.")
-                                .arg(caption));
-        return false;
-    }
-    return SendTxValue(field, combo->currentIndex());
-}
-
 void TK2040Frm::acReadLimitsExecute()
 {
-    for (const char* field : {"Pump_Head_Installed", "Pump_Head_Constant", "Pump_Pressure_Compensation",
-                              "Pump_Compressibility", "Pump_Pressure_Zero", "Pump_MixCycle_Factor"})
-        SendRxCOMItem(QLatin1String(field));
+    ReadParameters(PumpSettings);
 }
 
 void TK2040Frm::acWriteLimitsExecute()
 {
-    if (!SendComboIndex(QStringLiteral("Pump_Head_Installed"), ECBPumphead, QStringLiteral("Pump Head Type")))
-        return;
-    auto sendThousandths = [this](const char* field, const TLabeledEdit* edit) {
-        const auto value = FloatOrError(this, edit->Text());
-        return value && SendTxValue(QLatin1String(field), RoundHalfEven(*value * 1000.0));
-    };
-    if (!sendThousandths("Pump_Head_Constant", EHeadConstant) ||
-        !sendThousandths("Pump_Pressure_Compensation", EPressureComp) ||
-        !sendThousandths("Pump_Compressibility", ECompressibility))
-        return;
-    const auto zero = IntegerOrError(this, EPressureZero->Text());
-    if (!zero || !SendTxValue(QStringLiteral("Pump_Pressure_Zero"), *zero))
-        return;
-    sendThousandths("Pump_MixCycle_Factor", EMixCycleFactor);
+    WriteParameters(PumpSettings);
 }
 
 void TK2040Frm::acResetParamsExecute()
@@ -566,32 +548,22 @@ void TK2040Frm::ResetPauseElapsed()
 
 void TK2040Frm::acDegaserReadExecute()
 {
-    for (const char* field :
-         {"Pump_Degaser_Enabled", "Pump_Degaser_Mode", "Pump_Degaser_Speed", "Pump_Degaser_VacuumLevel",
-          "Pump_Degaser_VacuumTime", "Pump_Degaser_VacuumHysteresis"})
-        SendRxCOMItem(QLatin1String(field));
+    ReadParameters(DegasserSettings);
 }
 
 void TK2040Frm::acDegaserWriteExecute()
 {
-    if (!SendTxCOMItem(QStringLiteral("Pump_Degaser_Enabled"),
-                       cbDegasserEnabled->isChecked() ? QStringLiteral("0001") : QStringLiteral("0000")) ||
-        !SendComboIndex(QStringLiteral("Pump_Degaser_Mode"), cbDegasserMode,
-                        QStringLiteral("Operation Mode")) ||
-        !SendComboIndex(QStringLiteral("Pump_Degaser_Speed"), cbPumpSpeed, QStringLiteral("Pump Speed")))
-        return;
-    for (auto [field, edit] : {std::pair{"Pump_Degaser_VacuumLevel", EVacLevel},
-                               {"Pump_Degaser_VacuumTime", EVacFailTime},
-                               {"Pump_Degaser_VacuumHysteresis", EHysteresis}}) {
-        const auto value = IntegerOrError(this, edit->Text());
-        if (!value || !SendTxValue(QLatin1String(field), *value))
-            return;
-    }
+    WriteParameters(DegasserSettings);
 }
 
 int TK2040Frm::GradientStepAddress(int step)
 {
     return step == 0 ? GradientFirstAddress : GradientFirstAddress - 1 + 6 * step;
+}
+
+int TK2040Frm::GradientStepRegisters(int step)
+{
+    return step == 0 ? 5 : 6; // step 0 starts at time 0 and has no time register
 }
 
 QString TK2040Frm::GradientCell(int step, int column) const
@@ -604,19 +576,6 @@ void TK2040Frm::SetGradientCell(int step, int column, const QString& text)
 {
     if (QTableWidgetItem* item = GradientGrid->item(step, column))
         item->setText(text);
-}
-
-void TK2040Frm::QueueHandBuilt(const QString& field, const QString& frame, TModBusAccess access)
-{
-    if (!APPDataModule)
-        return;
-    TxItem = std::make_shared<TComQueueItem>(field, QStringLiteral("0000"));
-    TxItem->TxBuffer = frame;
-    TxItem->Access = access;
-    TxItem->Is32Bit = false;
-    APPDataModule->COM_SendStr(TxItem);
-    StatusTimer->start();
-    UpdateStatusBar();
 }
 
 void TK2040Frm::acReadProgramExecute()
@@ -632,11 +591,10 @@ void TK2040Frm::acWriteProgramExecute()
 void TK2040Frm::ReadGradientprogram()
 {
     for (int step = 0; step < GradientSteps; ++step) {
-        const QString count = step == 0 ? QStringLiteral("0005") : QStringLiteral("0006");
-        QueueHandBuilt(GradientFieldPrefix + QString::number(step),
-                       QLatin1Char(':') + ModBus->SlaveAddress() + QLatin1String("03") +
-                           Dec2Hex(GradientStepAddress(step), 4) + count + QLatin1String("??"),
-                       mbaRead);
+        SendAddressedItem(GradientFieldPrefix + QString::number(step),
+                          BuildReadFrame(ModBus->SlaveAddress(), TModbusFunction::ReadHoldingRegisters,
+                                         GradientStepAddress(step), GradientStepRegisters(step)),
+                          mbaRead);
     }
 }
 
@@ -652,7 +610,7 @@ void TK2040Frm::WriteGradientprogram()
             if (!value)
                 return;
             const double scale = GradientScale(column);
-            const qint64 registerValue = RoundHalfEven(*value * scale);
+            const qint64 registerValue = Units::ToRegister(*value, scale);
             if (registerValue < 0 || registerValue > 0xFFFF) {
                 MessageBoxes::Error(
                     this, QStringLiteral("Step %1, \"%2\": %3 is out of range (0 to %4); this step and "
@@ -664,11 +622,10 @@ void TK2040Frm::WriteGradientprogram()
             }
             values += Dec2Hex(static_cast<std::int32_t>(registerValue), 4);
         }
-        const QString header = step == 0 ? QStringLiteral("00050A") : QStringLiteral("00060C");
-        QueueHandBuilt(GradientFieldPrefix + QString::number(step),
-                       QLatin1Char(':') + ModBus->SlaveAddress() + QLatin1String("10") +
-                           Dec2Hex(GradientStepAddress(step), 4) + header + values + QLatin1String("??"),
-                       mbaWrite);
+        SendAddressedItem(GradientFieldPrefix + QString::number(step),
+                          BuildWriteMultipleFrame(ModBus->SlaveAddress(), GradientStepAddress(step),
+                                                  GradientStepRegisters(step), values),
+                          mbaWrite);
     }
 }
 
@@ -677,16 +634,16 @@ void TK2040Frm::DecodeGradientStep(int step, const QString& data)
     if (step < 0 || step >= GradientSteps)
         return;
     auto word = [&data](int index) { return double(Hex2Dec(data.mid(4 * index, 4))); };
-    SetGradientCell(step, gcFlow, FormatFixed(word(0) / Units::FlowPerMlMin, 6, 4));
+    SetGradientCell(step, gcFlow, FormatFixed(Units::FromRegister(word(0), Units::FlowPerMlMin), 6, 4));
     int next = 1;
     if (step == 0) {
         SetGradientCell(step, gcTime, FormatFixed(0.0, 6, 1));
     } else {
-        SetGradientCell(step, gcTime, FormatFixed(word(1) / Units::TenthsPerUnit, 6, 1));
+        SetGradientCell(step, gcTime, FormatFixed(Units::FromRegister(word(1), Units::TenthsPerUnit), 6, 1));
         next = 2;
     }
     for (int column = gcA; column <= gcD; ++column, ++next)
-        SetGradientCell(step, column, FormatFixed(word(next) / Units::TenthsPerUnit, 6, 1));
+        SetGradientCell(step, column, FormatFixed(Units::FromRegister(word(next), Units::TenthsPerUnit), 6, 1));
 }
 
 void TK2040Frm::acStartPumpExecute()
@@ -715,28 +672,29 @@ void TK2040Frm::acStopPumpExecute()
     ActionUpdater::RequestUpdate();
 }
 
-void TK2040Frm::QueuePoll(std::initializer_list<const char*> fields)
+void TK2040Frm::QueuePoll(std::initializer_list<QString> fields)
 {
     // A slow or silent instrument must not make the queue grow without end: a poll waits for the last
     // read of the one before.
     if (FPollTail)
         return;
-    for (const char* field : fields)
-        SendRxCOMItem(QLatin1String(field));
+    for (const QString& field : fields)
+        SendRxCOMItem(field);
     FPollTail = TxItem;
 }
 
-void TK2040Frm::ReceivePumpPacket(const TComQueueItemPtr& item)
+void TK2040Frm::ReceivePacket(const TComQueueItemPtr& item)
 {
     if (item == FPollTail)
         FPollTail.reset();
-    ReceivePacket(item);
+    TDevicePanel::ReceivePacket(item);
 }
 
 void TK2040Frm::PumpStatusTimerTimer()
 {
-    QueuePoll({"Pump_Status_Flow", "Pump_Status_Pressure", "Pump_Status_A", "Pump_Status_B", "Pump_Status_C",
-               "Pump_Status_D", "Vacuum_Level"});
+    QueuePoll({StatusReadout[0].FieldName(), StatusReadout[1].FieldName(), StatusReadout[2].FieldName(),
+               StatusReadout[3].FieldName(), StatusReadout[4].FieldName(), StatusReadout[5].FieldName(),
+               VacuumField});
 }
 
 void TK2040Frm::Button3Click()
@@ -746,7 +704,7 @@ void TK2040Frm::Button3Click()
     PumpStatusTimer->stop();
     VacuumTimer->setInterval(1000);
     VacuumTimer->start();
-    QueuePoll({"Vacuum_Level"});
+    QueuePoll({VacuumField});
 }
 
 void TK2040Frm::Button4Click()
@@ -759,7 +717,7 @@ void TK2040Frm::Button4Click()
 
 void TK2040Frm::VacuumTimerTimer()
 {
-    QueuePoll({"Vacuum_Level"});
+    QueuePoll({VacuumField});
     FVacuumPlotTime += VacuumTimer->interval() / Units::MsPerMinute;
 }
 
@@ -798,60 +756,26 @@ bool TK2040Frm::IsLoggedWhenReceived(const QString& field) const
     return field != VacuumField;
 }
 
-void TK2040Frm::DecodeAnswer(const QString& field, const TModBusTokens& tokens)
+void TK2040Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)
 {
-    const int value = Hex2Dec(tokens.Data);
-    auto thousandths = [value] { return FormatFixed(value / 1000.0, 6, 3); };
-    auto tenths = [value] { return FormatFixed(value / Units::TenthsPerUnit, 6, 1); };
-
+    const QString& field = item.Field;
+    if (DecodeParameter(PumpSettings, field, tokens) || DecodeParameter(DegasserSettings, field, tokens) ||
+        DecodeParameter(StatusReadout, field, tokens))
+        return;
     if (field.startsWith(GradientFieldPrefix)) {
         bool ok = false;
         const int step = field.mid(GradientFieldPrefix.size()).toInt(&ok);
         if (ok)
             DecodeGradientStep(step, tokens.Data);
     } else if (field == QLatin1String("Options")) {
-        // The high-pressure binary gradient pump has its degasser and vacuum at other addresses.
-        SelectMap(CheckBit(static_cast<std::uint16_t>(value), 1));
-    } else if (field == QLatin1String("Pump_Head_Installed")) {
-        ECBPumphead->setCurrentIndex(value);
-    } else if (field == QLatin1String("Pump_Head_Constant")) {
-        EHeadConstant->SetText(thousandths());
-    } else if (field == QLatin1String("Pump_Pressure_Compensation")) {
-        EPressureComp->SetText(thousandths());
-    } else if (field == QLatin1String("Pump_Compressibility")) {
-        ECompressibility->SetText(thousandths());
-    } else if (field == QLatin1String("Pump_Pressure_Zero")) {
-        EPressureZero->SetText(QString::number(value));
-    } else if (field == QLatin1String("Pump_MixCycle_Factor")) {
-        EMixCycleFactor->SetText(thousandths());
-    } else if (field == QLatin1String("Pump_Degaser_Enabled")) {
-        cbDegasserEnabled->setChecked(value == 1);
-    } else if (field == QLatin1String("Pump_Degaser_Mode")) {
-        cbDegasserMode->setCurrentIndex(value == 1 ? 1 : 0);
-    } else if (field == QLatin1String("Pump_Degaser_Speed")) {
-        cbPumpSpeed->setCurrentIndex(value);
-    } else if (field == QLatin1String("Pump_Degaser_VacuumLevel")) {
-        EVacLevel->SetText(QString::number(value));
-    } else if (field == QLatin1String("Pump_Degaser_VacuumTime")) {
-        EVacFailTime->SetText(QString::number(value));
-    } else if (field == QLatin1String("Pump_Degaser_VacuumHysteresis")) {
-        EHysteresis->SetText(QString::number(value));
-    } else if (field == QLatin1String("Pump_Status_Flow")) {
-        ESFlow->SetText(FormatFixed(value / Units::FlowPerMlMin, 6, 3));
-    } else if (field == QLatin1String("Pump_Status_Pressure")) {
-        ESPressure->SetText(tenths());
-    } else if (field == QLatin1String("Pump_Status_A")) {
-        ESA->SetText(tenths());
-    } else if (field == QLatin1String("Pump_Status_B")) {
-        ESB->SetText(tenths());
-    } else if (field == QLatin1String("Pump_Status_C")) {
-        ESC->SetText(tenths());
-    } else if (field == QLatin1String("Pump_Status_D")) {
-        ESD->SetText(tenths());
+        // The high-pressure binary gradient pump has its degasser and vacuum at other addresses. Only a real
+        // answer chooses the map: silence must never send the settings to the other map's registers.
+        if (HasValue(item, tokens))
+            SelectMap(CheckBit(static_cast<std::uint16_t>(Hex2Dec(tokens.Data)), 1));
     } else if (field == VacuumField) {
-        if (tokens.Data.isEmpty())
-            ESVacuum->SetText(QStringLiteral("0")); // no answer: shown as 0, but never plotted as a vacuum
+        if (HasValue(item, tokens))
+            AddVacuumReading(Hex2Dec(tokens.Data));
         else
-            AddVacuumReading(value);
+            ESVacuum->SetText(QStringLiteral("0")); // no answer: shown as 0, but never plotted as a vacuum
     }
 }

@@ -118,9 +118,8 @@ public:
     bool UpdateWhenCOMOpen() const;
     bool UpdateWhenCOMClosed() const;
     void PumpStatusTimerTimer();
-    // The body of the unit's OnReceivePacket: the skeleton's decoding and logging, and the poll's
-    // bookkeeping.
-    void ReceivePumpPacket(const TComQueueItemPtr& item);
+    // The skeleton's decoding and logging, and the poll's bookkeeping.
+    void ReceivePacket(const TComQueueItemPtr& item) override;
     void Button3Click(); // vacuum plot "Start"
     void Button4Click(); // vacuum plot "Stop"
     void VacuumTimerTimer();
@@ -128,14 +127,15 @@ public:
     void Button2Click(); // "Autoscale"
     void Button5Click(); // "Clear"
 
-    // The holding register of the first value of a program step.
+    // The holding register of the first value of a program step, and the step's number of registers.
     static int GradientStepAddress(int step);
+    static int GradientStepRegisters(int step);
     // The text of a grid cell of program step `step`.
     QString GradientCell(int step, int column) const;
     void SetGradientCell(int step, int column, const QString& text);
 
 protected:
-    void DecodeAnswer(const QString& field, const TModBusTokens& tokens) override;
+    void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
     bool IsLoggedWhenSent(const QString& field) const override;
     bool IsLoggedWhenReceived(const QString& field) const override;
     void PortStateChanged() override;
@@ -145,13 +145,16 @@ private:
     QWidget* CreateOperationPage();
     QWidget* CreateVacuumPage();
     void SelectMap(bool k2047);
-    void QueueHandBuilt(const QString& field, const QString& frame, TModBusAccess access);
-    void QueuePoll(std::initializer_list<const char*> fields);
+    void QueuePoll(std::initializer_list<QString> fields);
     void DecodeGradientStep(int step, const QString& data);
     void AddVacuumReading(int value);
     void ResetPauseElapsed();
-    bool SendComboIndex(const QString& field, const QComboBox* combo, const QString& caption);
     bool PumpActionsAllowed() const;
+
+    // "Pump Settings", "Degasser Settings" and the live readout, each in the order it is read and written.
+    static const TParameterRow PumpSettings[6];
+    static const TParameterRow DegasserSettings[6];
+    static const TParameterRow StatusReadout[6];
 
     std::unique_ptr<TModbus> FMap2047;
     // The last read of the running poll; the next poll waits until it was answered.

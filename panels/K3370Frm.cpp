@@ -4,7 +4,6 @@
 #include "util/StrUtils.h"
 #include "util/Units.h"
 #include "widgets/ActionUpdater.h"
-#include "widgets/ConversionError.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/LineChart.h"
 #include "widgets/TitleStrip.h"
@@ -25,19 +24,16 @@
 
 QPointer<TK3370Frm> K3370Frm;
 
+const TParameterRow TK3370Frm::GasSensorRows[3] = {
+    {"u16_GasSensorAlarmThresholdPPM", "ESensorThreshold", "Sensing Threshold:", TValueKind::Integer, 1, 0, " ppm"},
+    {"u16_GasSensorCalibrationResistance", "ECalibRes", "Calibration Resistance:", TValueKind::Integer, 1, 0,
+     " Ohm"},
+    {"u16_GasSensorAlarmEnabled", "cbSensorEnabled", "Gas-Sensor Enabled", TValueKind::Flag},
+};
+
 namespace {
 
-void OnSendPacket(const TComQueueItemPtr& item)
-{
-    if (K3370Frm)
-        K3370Frm->LogSentPacket(item);
-}
-
-void OnReceivePacket(const TComQueueItemPtr& item)
-{
-    if (K3370Frm)
-        K3370Frm->ReceivePacket(item);
-}
+const QString CurrentResistanceField = QStringLiteral("u32_GasSensorCurrentResistance");
 
 qint64 SystemTickCount()
 {
@@ -84,7 +80,7 @@ TK3370Frm::TK3370Frm(QWidget* parent)
     if (APPDataModule)
         connect(APPDataModule, &TAPPDataModule::StateChanged, this, &TK3370Frm::UpdateControls);
 
-    FormCreate(OnSendPacket, OnReceivePacket);
+    FormCreate<K3370Frm>();
     UpdateControls();
     ActionUpdater::RequestUpdate();
 }
@@ -97,14 +93,10 @@ QWidget* TK3370Frm::CreateSettingsPage()
     page->setObjectName(QStringLiteral("SettingsPage"));
 
     auto* sensor = new QGroupBox(QStringLiteral("Gas-Sensor Data"), page);
-    cbSensorEnabled = new QCheckBox(QStringLiteral("Gas-Sensor Enabled"), sensor);
-    cbSensorEnabled->setObjectName(QStringLiteral("cbSensorEnabled"));
-    ESensorThreshold = new TLabeledEdit(QStringLiteral("Sensing Threshold:"), TLabeledEdit::TEditMode::Integer, sensor);
-    ESensorThreshold->setObjectName(QStringLiteral("ESensorThreshold"));
-    ESensorThreshold->SetSuffix(QStringLiteral(" ppm"));
-    ECalibRes = new TLabeledEdit(QStringLiteral("Calibration Resistance:"), TLabeledEdit::TEditMode::Integer, sensor);
-    ECalibRes->setObjectName(QStringLiteral("ECalibRes"));
-    ECalibRes->SetSuffix(QStringLiteral(" Ohm"));
+    ESensorThreshold = CreateParameterEdit(GasSensorRows[0], sensor);
+    ECalibRes = CreateParameterEdit(GasSensorRows[1], sensor);
+    cbSensorEnabled = new QCheckBox(GasSensorRows[2].CaptionText(), sensor);
+    cbSensorEnabled->setObjectName(GasSensorRows[2].ControlName());
     for (TLabeledEdit* edit : {ESensorThreshold, ECalibRes}) {
         edit->SetMaxLength(20);
         edit->SetText(QStringLiteral("0"));
@@ -177,21 +169,14 @@ void TK3370Frm::PortStateChanged()
 
 void TK3370Frm::acReadParamsExecute()
 {
-    SendRxCOMItem(QStringLiteral("u16_GasSensorCalibrationResistance"));
-    SendRxCOMItem(QStringLiteral("u16_GasSensorAlarmThresholdPPM"));
-    SendRxCOMItem(QStringLiteral("u16_GasSensorAlarmEnabled"));
+    // The resistance is read first, the threshold second; written the other way round.
+    for (const TParameterRow* row : {&GasSensorRows[1], &GasSensorRows[0], &GasSensorRows[2]})
+        SendRxCOMItem(row->FieldName());
 }
 
 void TK3370Frm::acWriteParamsExecute()
 {
-    const auto threshold = IntegerOrError(this, ESensorThreshold->Text());
-    if (!threshold || !SendTxValue(QStringLiteral("u16_GasSensorAlarmThresholdPPM"), *threshold))
-        return;
-    const auto resistance = IntegerOrError(this, ECalibRes->Text());
-    if (!resistance || !SendTxValue(QStringLiteral("u16_GasSensorCalibrationResistance"), *resistance))
-        return;
-    SendTxCOMItem(QStringLiteral("u16_GasSensorAlarmEnabled"),
-                  cbSensorEnabled->isChecked() ? QStringLiteral("0001") : QStringLiteral("0000"));
+    WriteParameters(GasSensorRows);
 }
 
 void TK3370Frm::btnStartCalibClick()
@@ -213,7 +198,7 @@ void TK3370Frm::btnClearCalibClick()
 
 void TK3370Frm::CalibTimerTimer()
 {
-    SendRxCOMItem(QStringLiteral("u32_GasSensorCurrentResistance"));
+    SendRxCOMItem(CurrentResistanceField);
 }
 
 void TK3370Frm::AddCalibrationReading(int resistance)
@@ -222,20 +207,24 @@ void TK3370Frm::AddCalibrationReading(int resistance)
     const qint64 now = TickCount();
     if (StartTime == 0)
         StartTime = double(now);
-    CalibGraph->Append(0, (double(now) - StartTime) / Units::MsPerMinute, resistance);
-    Memo1->setPlainText(QString::number(resistance) +
-                        (Memo1->document()->isEmpty() ? QString() : QLatin1Char('\n') + Memo1->toPlainText()));
+    CalibGraph->Append(0, Units::FromRegister(double(now) - StartTime, Units::MsPerMinute), resistance);
+    AddMemoLine(QString::number(resistance));
 }
 
-void TK3370Frm::DecodeAnswer(const QString& field, const TModBusTokens& tokens)
+void TK3370Frm::AddMemoLine(const QString& line)
 {
-    const int value = Hex2Dec(tokens.Data);
-    if (field == QLatin1String("u16_GasSensorAlarmThresholdPPM"))
-        ESensorThreshold->SetText(QString::number(value));
-    else if (field == QLatin1String("u16_GasSensorCalibrationResistance"))
-        ECalibRes->SetText(QString::number(value));
-    else if (field == QLatin1String("u16_GasSensorAlarmEnabled"))
-        cbSensorEnabled->setChecked(value == 1);
-    else if (field == QLatin1String("u32_GasSensorCurrentResistance"))
-        AddCalibrationReading(value);
+    Memo1->setPlainText(line + (Memo1->document()->isEmpty() ? QString() : QLatin1Char('\n') + Memo1->toPlainText()));
+}
+
+void TK3370Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)
+{
+    if (DecodeParameter(GasSensorRows, item.Field, tokens))
+        return;
+    if (item.Field == CurrentResistanceField) {
+        // A reading that did not come is no reading: plotting it as 0 Ohm would draw a value never measured.
+        if (HasValue(item, tokens))
+            AddCalibrationReading(Hex2Dec(tokens.Data));
+        else
+            AddMemoLine(QStringLiteral("no answer"));
+    }
 }

@@ -44,12 +44,16 @@ public:
     void CalibTimerTimer();
 
 protected:
-    void DecodeAnswer(const QString& field, const TModBusTokens& tokens) override;
+    void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
     void PortStateChanged() override;
 
 private:
     QWidget* CreateSettingsPage();
     void AddCalibrationReading(int resistance);
+    void AddMemoLine(const QString& line);
+
+    // The gas-sensor parameters, in the order they are written.
+    static const TParameterRow GasSensorRows[3];
 };
 
 extern QPointer<TK3370Frm> K3370Frm;

@@ -3,6 +3,7 @@
 #include "comm/APPDataModule.h"
 #include "comm/ComDataPacket.h"
 #include "comm/ComPort.h"
+#include "comm/LineTakeOver.h"
 #include "modbus/DeviceData.h"
 #include "util/StrUtils.h"
 #include "widgets/ActionUpdater.h"
@@ -26,43 +27,23 @@
 
 QPointer<TK5530Frm> K5530Frm;
 
-namespace {
-
-void OnSendPacket(const TComQueueItemPtr& item)
-{
-    if (K5530Frm)
-        K5530Frm->LogSentPacket(item);
-}
-
-void OnReceivePacket(const TComQueueItemPtr& item)
-{
-    if (K5530Frm)
-        K5530Frm->ReceivePacket(item);
-}
-
-} // namespace
-
-const TK5530Frm::TParameter TK5530Frm::Parameters[9] = {
-    {"u16_OperationMode", &TK5530Frm::EOperationMode, "EOperationMode", "Operation Mode:", "", "(default: 1)",
-     8},
-    {"u16_MotorSpeed_Low", &TK5530Frm::ESpeedLow, "ESpeedLow", "Speed (Low):", "", "(default: 400)", 0},
-    {"u16_MotorSpeed_Medium", &TK5530Frm::ESpeedMedium, "ESpeedMedium", "Speed (Medium):", "",
-     "(default: 800)", 1},
-    {"u16_MotorSpeed_High", &TK5530Frm::ESpeedHigh, "ESpeedHigh", "Speed (High):", "", "(default: 1200)", 2},
-    {"u16_MotorAcc", &TK5530Frm::EAcceleration, "EAcceleration", "Acceleration:", "", "(default: 32)", 3},
-    {"u16_VacuumFailTime", &TK5530Frm::EVacFailTime, "EVacFailTime", "Vacuum-Fail Time:", " sec.",
-     "(default: 1800)", 4},
-    {"u16_Hysteresis", &TK5530Frm::EHysteresis, "EHysteresis", "Hysteresis:", " mbar", "(default: 20)", 5},
-    {"u16_VacuumLevel", &TK5530Frm::EVacLevel, "EVacLevel", "Vacuum Level:", " mbar", "(default: 800)", 6},
-    {"u16_SelectedSpeed", &TK5530Frm::ESelectedSpeed, "ESelectedSpeed", "Selected Speed:", "", "(default: 1)",
-     7},
+const TParameterRow TK5530Frm::Parameters[9] = {
+    {"u16_OperationMode", "EOperationMode", "Operation Mode:", TValueKind::Integer, 1, 0, "", "(default: 1)"},
+    {"u16_MotorSpeed_Low", "ESpeedLow", "Speed (Low):", TValueKind::Integer, 1, 0, "", "(default: 400)"},
+    {"u16_MotorSpeed_Medium", "ESpeedMedium", "Speed (Medium):", TValueKind::Integer, 1, 0, "", "(default: 800)"},
+    {"u16_MotorSpeed_High", "ESpeedHigh", "Speed (High):", TValueKind::Integer, 1, 0, "", "(default: 1200)"},
+    {"u16_MotorAcc", "EAcceleration", "Acceleration:", TValueKind::Integer, 1, 0, "", "(default: 32)"},
+    {"u16_VacuumFailTime", "EVacFailTime", "Vacuum-Fail Time:", TValueKind::Integer, 1, 0, " sec.", "(default: 1800)"},
+    {"u16_Hysteresis", "EHysteresis", "Hysteresis:", TValueKind::Integer, 1, 0, " mbar", "(default: 20)"},
+    {"u16_VacuumLevel", "EVacLevel", "Vacuum Level:", TValueKind::Integer, 1, 0, " mbar", "(default: 800)"},
+    {"u16_SelectedSpeed", "ESelectedSpeed", "Selected Speed:", TValueKind::Integer, 1, 0, "", "(default: 1)"},
 };
 
 TK5530Frm::TK5530Frm(QWidget* parent)
     : TDevicePanel(std::make_unique<TMBK5530>(), parent),
       acReadParams(new QAction(QStringLiteral("Read"), this)),
-      acWriteParams(new QAction(QStringLiteral("Write"), this)), ComPort1(new TComPort({}, this)),
-      ComDataPacket1(new TComDataPacket(this)), VacuumTimer(new QTimer(this))
+      acWriteParams(new QAction(QStringLiteral("Write"), this)), VacuumLine(new TLineTakeOver(APPDataModule, this)),
+      ComPort1(VacuumLine->Port), ComDataPacket1(VacuumLine->Splitter), VacuumTimer(new QTimer(this))
 {
     K5530Frm = this;
     setObjectName(QStringLiteral("K5530Frm"));
@@ -96,19 +77,30 @@ TK5530Frm::TK5530Frm(QWidget* parent)
 
     VacuumTimer->setInterval(2000);
     connect(VacuumTimer, &QTimer::timeout, this, &TK5530Frm::VacuumTimerTimer);
-    connect(ComPort1, &TComPort::RxBytes, ComDataPacket1, &TComDataPacket::Feed);
-    connect(ComPort1, &TComPort::Error, this, &TK5530Frm::PlotPortError);
-    connect(ComDataPacket1, &TComDataPacket::Packet, this, &TK5530Frm::ComDataPacket1Packet);
+    // The answers start with the slave address: the splitter starts a packet at ":0F".
+    ComDataPacket1->SetStartString(QLatin1Char(':') + ModBus->SlaveAddress());
+    connect(VacuumLine, &TLineTakeOver::Packet, this, &TK5530Frm::ComDataPacket1Packet);
+    connect(VacuumLine, &TLineTakeOver::Lost, this, &TK5530Frm::PlotLineLost);
     UpdatePlotButtons();
 
-    FormCreate(OnSendPacket, OnReceivePacket);
+    FormCreate<K5530Frm>();
     ActionUpdater::RequestUpdate();
 }
 
 TK5530Frm::~TK5530Frm()
 {
     VacuumTimer->stop();
-    ComPort1->Close();
+    VacuumLine->Release(false);
+}
+
+QString TK5530Frm::VacuumRequest() const
+{
+    return BuildReadFrame(ModBus->SlaveAddress(), TModbusFunction::ReadInputRegisters, VacuumAddress, 1);
+}
+
+bool TK5530Frm::IsPlotting() const
+{
+    return VacuumLine->IsHeld();
 }
 
 void TK5530Frm::CreateParameterGroup(QWidget* infoPage)
@@ -116,18 +108,24 @@ void TK5530Frm::CreateParameterGroup(QWidget* infoPage)
     auto* group = new QGroupBox(QStringLiteral("Device Parameters"), infoPage);
     group->setObjectName(QStringLiteral("DeviceParameters"));
     auto* grid = new QGridLayout(group);
-    for (const TParameter& parameter : Parameters) {
-        auto* edit =
-            new TLabeledEdit(QLatin1String(parameter.Caption), TLabeledEdit::TEditMode::Integer, group);
-        edit->setObjectName(QLatin1String(parameter.Name));
-        edit->SetSuffix(QLatin1String(parameter.Suffix));
-        edit->SetHint(QLatin1String(parameter.Hint));
+    for (std::size_t i = 0; i < std::size(Parameters); ++i) {
+        TLabeledEdit* edit = CreateParameterEdit(Parameters[i], group);
         edit->SetText(QStringLiteral("0"));
         edit->SetCaptionWidth(130);
         edit->SetEditWidth(80);
-        grid->addWidget(edit, parameter.Row, 0, Qt::AlignLeft); // the hint right behind the value
-        this->*parameter.Edit = edit;
+        // The operation mode is read and written first but shown last.
+        const int row = i == 0 ? int(std::size(Parameters)) - 1 : int(i) - 1;
+        grid->addWidget(edit, row, 0, Qt::AlignLeft); // the hint right behind the value
     }
+    ESpeedLow = findChild<TLabeledEdit*>(QStringLiteral("ESpeedLow"));
+    ESpeedMedium = findChild<TLabeledEdit*>(QStringLiteral("ESpeedMedium"));
+    ESpeedHigh = findChild<TLabeledEdit*>(QStringLiteral("ESpeedHigh"));
+    EAcceleration = findChild<TLabeledEdit*>(QStringLiteral("EAcceleration"));
+    EVacFailTime = findChild<TLabeledEdit*>(QStringLiteral("EVacFailTime"));
+    EHysteresis = findChild<TLabeledEdit*>(QStringLiteral("EHysteresis"));
+    EVacLevel = findChild<TLabeledEdit*>(QStringLiteral("EVacLevel"));
+    ESelectedSpeed = findChild<TLabeledEdit*>(QStringLiteral("ESelectedSpeed"));
+    EOperationMode = findChild<TLabeledEdit*>(QStringLiteral("EOperationMode"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(ActionButton(acReadParams, group));
     buttons->addWidget(ActionButton(acWriteParams, group));
@@ -184,7 +182,7 @@ QWidget* TK5530Frm::CreateVacuumPage()
 void TK5530Frm::acConnectExecute()
 {
     // The line cannot be opened twice: a running plot gives it back first.
-    if (FPlotting)
+    if (IsPlotting())
         EndPlot(false);
     TDevicePanel::acConnectExecute();
     if (PortOpen())
@@ -216,27 +214,17 @@ void TK5530Frm::acWriteInfoExecute()
 
 void TK5530Frm::acReadParamsExecute()
 {
-    for (const TParameter& parameter : Parameters)
-        SendRxCOMItem(QLatin1String(parameter.Field));
+    ReadParameters(Parameters);
 }
 
 void TK5530Frm::acWriteParamsExecute()
 {
-    for (const TParameter& parameter : Parameters) {
-        const auto value = IntegerOrError(this, (this->*parameter.Edit)->Text());
-        if (!value || !SendTxValue(QLatin1String(parameter.Field), *value))
-            return;
-    }
+    WriteParameters(Parameters);
 }
 
-void TK5530Frm::DecodeAnswer(const QString& field, const TModBusTokens& tokens)
+void TK5530Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)
 {
-    for (const TParameter& parameter : Parameters) {
-        if (field == QLatin1String(parameter.Field)) {
-            (this->*parameter.Edit)->SetText(QString::number(Hex2Dec(tokens.Data)));
-            return;
-        }
-    }
+    DecodeParameter(Parameters, item.Field, tokens);
 }
 
 void TK5530Frm::Button1Click()
@@ -251,23 +239,12 @@ void TK5530Frm::Button2Click()
 
 void TK5530Frm::Button3Click()
 {
-    if (FPlotting || !APPDataModule)
+    if (IsPlotting())
         return;
-    // One line, one user: Qt's lock file refuses a second open of the device while the first is open.
-    TComPort* line = APPDataModule->ComPort1;
-    ComPort1->SetSettings(line->Settings());
-    FLineWasOpen = line->Connected();
-    line->Close();
-    ComDataPacket1->SetStartString(QStringLiteral(":0F"));
-    if (!ComPort1->Open()) {
-        const QString error = ComPort1->LastError();
-        if (FLineWasOpen)
-            line->Open();
-        FLineWasOpen = false;
-        MessageBoxes::Error(this, error);
+    if (!VacuumLine->Take()) {
+        MessageBoxes::Error(this, VacuumLine->LastError());
         return;
     }
-    FPlotting = true;
     VacuumGraph->Clear();
     VacuumTimer->setInterval(VacuumPollInterval);
     VacuumTimer->start();
@@ -277,60 +254,57 @@ void TK5530Frm::Button3Click()
 
 void TK5530Frm::Button4Click()
 {
-    if (FPlotting)
+    if (IsPlotting())
         EndPlot(true);
 }
 
 void TK5530Frm::VacuumTimerTimer()
 {
     // No queue and no time-out: an answer that does not come adds no point.
-    if (!ComPort1->WriteStr(QLatin1String(VacuumRequest) + QLatin1String("\r\n")))
-        PlotPortError(ComPort1->LastError());
+    if (!VacuumLine->Write(VacuumRequest() + QLatin1String("\r\n"))) {
+        const QString error = VacuumLine->LastError();
+        EndPlot(false);
+        MessageBoxes::Error(this, error);
+    }
 }
 
 void TK5530Frm::ComDataPacket1Packet(const QString& packet)
 {
-    // Only an answer with one register ("04", byte count "02", four digits) is a reading; an exception
-    // answer or a cut packet would plot a value the instrument never measured.
-    const QString value = packet.mid(4, 4);
-    if (!FPlotting || !packet.startsWith(QLatin1String("0402")) || value.size() != 4 || !IsHexText(value))
+    // The splitter took the slave address as part of the start. Only a well-formed answer to the vacuum
+    // read is a reading; an exception answer or a cut packet would plot a value the instrument never measured.
+    const QString request = DelChars(VacuumRequest(), QLatin1Char(':'));
+    const QString answer = ModBus->SlaveAddress() + packet;
+    if (!AnswerMatchesRequest(request, answer) || IsExceptionAnswer(answer))
         return;
-    VacuumGraph->AppendY(0, Hex2Dec(value));
+    VacuumGraph->AppendY(0, Hex2Dec(ReadTokenize(answer, ttRx, false).Data));
 }
 
 void TK5530Frm::EndPlot(bool giveLineBack)
 {
     VacuumTimer->stop();
-    ComPort1->Close();
-    ComDataPacket1->Reset();
-    FPlotting = false;
-    const bool reopen = giveLineBack && FLineWasOpen;
-    FLineWasOpen = false;
+    VacuumLine->Release(giveLineBack);
     UpdatePlotButtons();
-    // A failure to reopen is reported by the data module like any other port error.
-    if (reopen && APPDataModule)
-        APPDataModule->ComPort1->Open();
     ActionUpdater::RequestUpdate();
 }
 
-void TK5530Frm::PlotPortError(const QString& message)
+void TK5530Frm::PlotLineLost(const QString& message)
 {
-    if (!FPlotting)
-        return; // a failed open is reported by Start itself
     // The line is gone: the data module would fail to open it as well, so it stays closed.
-    EndPlot(false);
+    VacuumTimer->stop();
+    UpdatePlotButtons();
+    ActionUpdater::RequestUpdate();
     MessageBoxes::Error(this, message);
 }
 
 void TK5530Frm::UpdatePlotButtons()
 {
-    Button3->setEnabled(!FPlotting);
-    Button4->setEnabled(FPlotting);
+    Button3->setEnabled(!IsPlotting());
+    Button4->setEnabled(IsPlotting());
 }
 
 void TK5530Frm::closeEvent(QCloseEvent* event)
 {
-    if (FPlotting)
+    if (IsPlotting())
         EndPlot(false);
     TDevicePanel::closeEvent(event);
 }

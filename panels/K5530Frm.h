@@ -9,15 +9,18 @@
 class QPushButton;
 class TComDataPacket;
 class TComPort;
+class TLineTakeOver;
 class TLineChart;
 
 class TK5530Frm : public TDevicePanel
 {
     Q_OBJECT
 public:
-    // Reads input register 107 (u16_Vacuum) of slave 0F; the check field is "??" as in every request.
-    static constexpr char VacuumRequest[] = ":0F04006B0001??";
+    // Input register 107 (u16_Vacuum), read by address on the window's own line.
+    static constexpr int VacuumAddress = 107;
     static constexpr int VacuumPollInterval = 500; // ms
+    // ":0F04006B0001??"
+    QString VacuumRequest() const;
 
     explicit TK5530Frm(QWidget* parent = nullptr);
     ~TK5530Frm() override;
@@ -34,7 +37,9 @@ public:
     TLabeledEdit* ESelectedSpeed = nullptr;
     TLabeledEdit* EOperationMode = nullptr;
 
-    // The vacuum plot's own line and splitter; the data module's port is closed while it runs.
+    // The vacuum plot takes the line over; ComPort1 and ComDataPacket1 are the take-over's own line and
+    // splitter, and the data module's port is closed while the plot runs.
+    TLineTakeOver* VacuumLine;
     TComPort* ComPort1;
     TComDataPacket* ComDataPacket1;
     TLineChart* VacuumGraph = nullptr;
@@ -58,37 +63,24 @@ public:
     void ComDataPacket1Packet(const QString& packet);
 
     // The vacuum plot holds the line.
-    bool IsPlotting() const { return FPlotting; }
+    bool IsPlotting() const;
 
 protected:
-    void DecodeAnswer(const QString& field, const TModBusTokens& tokens) override;
+    void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
     bool IsLoggedWhenReceived(const QString& /*field*/) const override { return false; }
     void closeEvent(QCloseEvent* event) override;
 
 private:
     // The device parameters in the order they are read and written.
-    struct TParameter
-    {
-        const char* Field;
-        TLabeledEdit* TK5530Frm::*Edit;
-        const char* Name;
-        const char* Caption;
-        const char* Suffix;
-        const char* Hint;
-        int Row; // on screen
-    };
-    static const TParameter Parameters[9];
+    static const TParameterRow Parameters[9];
 
     void CreateParameterGroup(QWidget* infoPage);
     QWidget* CreateVacuumPage();
     // Ends the plot: polling stops and the window's port is closed; the data module's port is opened
     // again when `giveLineBack` and it was open before the plot.
     void EndPlot(bool giveLineBack);
-    void PlotPortError(const QString& message);
+    void PlotLineLost(const QString& message);
     void UpdatePlotButtons();
-
-    bool FPlotting = false;
-    bool FLineWasOpen = false;
 };
 
 extern QPointer<TK5530Frm> K5530Frm;

@@ -19,6 +19,7 @@ struct TEvent {
     QString RxBuffer;
     int QueueCount;
     qint64 AtMs;
+    TComOutcome Outcome;
 };
 
 // A well-formed answer to any read (zeros) or write (echo), as an instrument gives it.
@@ -52,6 +53,8 @@ private Q_SLOTS:
     void silenceTimesOutOnce();
     void noiseBeforeAnAnswer();
     void twoAnswersInOneBurst();
+    void queueingWhileWaitingPutsNothingElseOnTheLine();
+    void lateAnswerInsideTheGuardIsUnmatched();
     void itemQueuedFromTheAnswerHandlerGoesOutLater();
     void foreignAnswers_data();
     void foreignAnswers();
@@ -96,10 +99,12 @@ void TestAPPDataModule::cleanup()
 void TestAPPDataModule::Record()
 {
     FModule->OnTxItem = [this](const TComQueueItemPtr& item) {
-        FEvents.append({'T', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(), FClock.elapsed()});
+        FEvents.append({'T', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(), FClock.elapsed(),
+                        item->Outcome});
     };
     FModule->OnRxItem = [this](const TComQueueItemPtr& item) {
-        FEvents.append({'R', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(), FClock.elapsed()});
+        FEvents.append({'R', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(), FClock.elapsed(),
+                        item->Outcome});
     };
 }
 
@@ -164,12 +169,62 @@ void TestAPPDataModule::twoAnswersInOneBurst()
     FModule->COM_SendStr(Item("DeviceClass", ":0F03002C0001??"));
     FModule->COM_SendStr(Item("Version", ":0F03002D0001??"));
     QTRY_COMPARE(FLine->Writes.size(), 1);
+    QSignalSpy unmatched(FModule.get(), &TAPPDataModule::UnmatchedPacket);
     FLine->Feed(":0F03020021CB\r\n:0F03020064AA\r\n");
-    QTRY_COMPARE(FEvents.size(), 3);
+    // The first answer is the request's; the second belongs to nobody and is not reported again.
+    QTRY_COMPARE(FEvents.size(), 2);
     QCOMPARE(FEvents[1].Field, QStringLiteral("DeviceClass"));
-    QCOMPARE(FEvents[2].Field, QStringLiteral("DeviceClass"));
-    QCOMPARE(FEvents[2].RxBuffer, QStringLiteral("0F03020064AA"));
+    QCOMPARE(FEvents[1].RxBuffer, QStringLiteral("0F03020021CB"));
+    QCOMPARE(unmatched.size(), 1);
+    QCOMPARE(unmatched[0][0].toString(), QStringLiteral("0F03020064AA"));
     QTRY_COMPARE(FLine->Writes.size(), 2);
+    QCOMPARE(FEvents[2].Field, QStringLiteral("Version"));
+    QCOMPARE(FEvents[2].Kind, 'T');
+}
+
+void TestAPPDataModule::queueingWhileWaitingPutsNothingElseOnTheLine()
+{
+    // An instrument that needs 200 ms per answer; items are queued while the first is awaited, one of
+    // them at the moment the poll tick would have sent the next.
+    FLine->Responder = [](const QByteArray& request, int& delay) {
+        delay = 200;
+        return Answer(request);
+    };
+    FModule->COM_SendStr(Item("A", ":0F030000000A??"));
+    QTRY_COMPARE(FLine->Writes.size(), 1);
+    FModule->COM_SendStr(Item("B", ":0F03000A000A??"));
+    QTest::qWait(50);
+    FModule->COM_SendStr(Item("C", ":0F030014000A??"));
+    QCOMPARE(FLine->Writes.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(FEvents.size(), 6, 3000);
+    QString order;
+    for (const TEvent& e : FEvents) {
+        order += QString(QChar(e.Kind)) + e.Field;
+        if (e.Kind == 'R')
+            QCOMPARE(e.Outcome, TComOutcome::Answered);
+    }
+    QCOMPARE(order, QStringLiteral("TARATBRBTCRC"));
+    for (int i = 1; i < FLine->Writes.size(); ++i)
+        QVERIFY(FLine->Writes[i].AtMs - FLine->Writes[i - 1].AtMs >= 200);
+    QTest::qWait(100);
+    QCOMPARE(FEvents.size(), 6);
+}
+
+void TestAPPDataModule::lateAnswerInsideTheGuardIsUnmatched()
+{
+    FModule->COM_SendStr(Item("A", ":0F03002C0001??"));
+    FModule->COM_SendStr(Item("B", ":0F03002D0001??"));
+    QTRY_COMPARE_WITH_TIMEOUT(FEvents.size(), 2, 2000); // A timed out
+    QCOMPARE(FEvents[1].Outcome, TComOutcome::TimedOut);
+    QSignalSpy unmatched(FModule.get(), &TAPPDataModule::UnmatchedPacket);
+    QTest::qWait(100);
+    FLine->Feed(":0F03020021CB\r\n"); // A's answer, 600 ms after the request
+    QCOMPARE(unmatched.size(), 1);
+    QCOMPARE(FLine->Writes.size(), 1);
+    // B goes out only once the line has been quiet for the guard time after that late answer.
+    const qint64 lateAt = FLine->Now();
+    QTRY_COMPARE_WITH_TIMEOUT(FLine->Writes.size(), 2, 2000);
+    QVERIFY(FLine->Writes[1].AtMs - lateAt >= TAPPDataModule::GuardInterval - 2);
 }
 
 void TestAPPDataModule::itemQueuedFromTheAnswerHandlerGoesOutLater()
@@ -177,7 +232,7 @@ void TestAPPDataModule::itemQueuedFromTheAnswerHandlerGoesOutLater()
     FLine->Responder = [](const QByteArray& request, int&) { return Answer(request); };
     qint64 answeredAt = -1;
     FModule->OnRxItem = [&](const TComQueueItemPtr& item) {
-        FEvents.append({'R', item->Field, item->IsTimeout, item->RxBuffer, 0, FClock.elapsed()});
+        FEvents.append({'R', item->Field, item->IsTimeout, item->RxBuffer, 0, FClock.elapsed(), item->Outcome});
         if (item->Field == "first") {
             answeredAt = FLine->Now();
             FModule->COM_SendStr(Item("second", ":0F03002D0001??"));
@@ -205,6 +260,18 @@ void TestAPPDataModule::foreignAnswers_data()
     QTest::newRow("byte count not asked for") << ":0F03002C0001??" << QByteArray(":0F0304002100000B\r\n") << false;
     QTest::newRow("write answered as read") << ":0F06002E000F??" << QByteArray(":0F03020021CB\r\n") << false;
     QTest::newRow("too short") << ":0F03002C0001??" << QByteArray(":0F\r\n") << false;
+    QTest::newRow("fewer data than the byte count") << ":0F03002C0001??" << QByteArray(":0F030200CB\r\n") << false;
+    QTest::newRow("more data than the byte count") << ":0F03002C0001??" << QByteArray(":0F0302002100CB\r\n")
+                                                   << false;
+    QTest::newRow("data not hexadecimal") << ":0F03002C0001??" << QByteArray(":0F0302002GCB\r\n") << false;
+    QTest::newRow("write echo of another register") << ":0F06002E000F??" << QByteArray(":0F06002F000FAB\r\n")
+                                                    << false;
+    QTest::newRow("write echo of another value") << ":0F06002E000F??" << QByteArray(":0F06002E0010AB\r\n")
+                                                 << false;
+    QTest::newRow("multiple write echo of another count")
+        << ":0F1000280004084142313200000000??" << QByteArray(":0F10002800039D\r\n") << false;
+    QTest::newRow("exception with extra digits") << ":0F03002C0001??" << QByteArray(":0F83020079\r\n") << false;
+    QTest::newRow("exception to another function") << ":0F03002C0001??" << QByteArray(":0F840279\r\n") << false;
 }
 
 void TestAPPDataModule::foreignAnswers()
@@ -248,8 +315,10 @@ void TestAPPDataModule::portNotOpenAbandonsTheQueueOnce()
     QString order;
     for (const TEvent& e : FEvents) {
         order += QString(QChar(e.Kind)) + e.Field;
-        if (e.Kind == 'R')
-            QVERIFY(e.IsTimeout);
+        if (e.Kind == 'R') {
+            QCOMPARE(e.Outcome, TComOutcome::NotSent);
+            QVERIFY(!e.IsTimeout);
+        }
     }
     QCOMPARE(order, QStringLiteral("TARARBRC"));
     QCOMPARE(FModule->ComQueueCount(), 0);
@@ -283,7 +352,8 @@ void TestAPPDataModule::lostLineIsReportedAndEmptiesTheQueue()
     QCOMPARE(errors.size(), 1);
     QVERIFY(!FModule->ComPort1->Connected());
     QCOMPARE(FEvents.size(), 3);
-    QVERIFY(FEvents[1].IsTimeout && FEvents[2].IsTimeout);
+    QCOMPARE(FEvents[1].Outcome, TComOutcome::Abandoned);
+    QCOMPARE(FEvents[2].Outcome, TComOutcome::NotSent);
 }
 
 void TestAPPDataModule::openFailureIsReported()

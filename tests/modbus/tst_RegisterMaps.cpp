@@ -108,8 +108,10 @@ void TestRegisterMaps::rowsAreWellFormed()
         QVERIFY2(row.FLength > 0 && row.FLength % 2 == 0, qPrintable(row.FField));
         QVERIFY2(row.FAddress + row.RegisterCount() <= 0x10000, qPrintable(row.FField));
         QVERIFY2(row.FData != mbdt8Bit, "no row uses the 8-bit type");
-        // Every row builds a read request; every holding row of one register builds a write.
-        QVERIFY(!registers->Get_Register_String(mbaRead, row.FField, QString()).isEmpty());
+        // Every row builds a read request, except the scan buffers: one answer cannot carry them, they are
+        // read in blocks by address.
+        QCOMPARE(registers->Get_Register_String(mbaRead, row.FField, QString()).isEmpty(),
+                 row.RegisterCount() > MaxReadRegisters);
         if (names.contains(row.FField))
             QVERIFY2(map == QLatin1String("K5530") && row.FField == QLatin1String("u32_Device_ErrorSub"),
                      qPrintable(row.FField));

@@ -145,6 +145,7 @@ void TestK2040Frm::Feed(const QString& field, const QString& answer, bool timedO
     auto item = std::make_shared<TComQueueItem>(field, QString());
     item->RxBuffer = answer;
     item->IsTimeout = timedOut;
+    item->Outcome = timedOut ? TComOutcome::TimedOut : TComOutcome::Answered;
     APPDataModule->OnRxItem(item);
 }
 
@@ -659,14 +660,18 @@ void TestK2040Frm::pumpSettingsRefused_data()
     QTest::newRow("no pump head selected") << ""
                                            << "" << 0 << "No item is selected in \"Pump Head Type\"";
     QTest::newRow("negative head constant") << "EHeadConstant"
-                                            << "-1" << 1 << "The value -1000 is out of range";
+                                            << "-1" << 1
+        << "\"Head Constant (Flow)\": -1000 is out of range (0 to 65535). The value before it was sent; this "
+           "value and the ones after it were not.";
     QTest::newRow("compressibility not a number") << "ECompressibility"
                                                   << "x1" << 3 << "'x1' is not a valid floating point value.";
     QTest::newRow("pressure zero not an integer")
         << "EPressureZero"
         << "1.5" << 4 << QString("'%1' is not a valid integer value.").arg(Fixed(1.5, 1));
     QTest::newRow("mixing factor too high") << "EMixCycleFactor"
-                                            << "70" << 5 << "The value 70000 is out of range";
+                                            << "70" << 5
+        << "\"Mixing-Cycle Factor\": 70000 is out of range (0 to 65535). The 5 values before it were sent; this "
+           "value and the ones after it were not.";
 }
 
 void TestK2040Frm::pumpSettingsRefused()

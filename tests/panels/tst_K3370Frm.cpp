@@ -251,16 +251,19 @@ void TestK3370Frm::lateAnswerIsLoggedAsUnmatched()
     FForm->SendRxCOMItem("Version");
     QTRY_VERIFY_WITH_TIMEOUT(FForm->ComLog->Count() >= 4, 3000);
     QVERIFY(WaitUntilIdle(3000));
-    int unmatched = -1;
+    QTest::qWait(1000); // the version's own late answer, too
+    QList<int> unmatched;
     for (int row = 0; row < FForm->ComLog->Count(); ++row) {
         if (FForm->ComLog->Row(row).Kind == TComLogKind::Unmatched)
-            unmatched = row;
+            unmatched << row;
     }
-    QVERIFY(unmatched >= 0);
-    QVERIFY(Cell(unmatched, lcString).startsWith("Rx: [<b> 0F0314"));
-    QVERIFY(Cell(unmatched, lcDescription).contains("unmatched frame"));
-    QCOMPARE(FForm->EDeviceID->Text(), QString()); // the device ID's late answer never reached a field
-    QTRY_COMPARE(FForm->lblVersion->text(), QLocale().toString(1.23, 'f', 2)); // its own late answer did
+    // Each late answer arrives in the quiet time after its own time-out: logged, credited to nobody.
+    QCOMPARE(unmatched.size(), 2);
+    QVERIFY(Cell(unmatched[0], lcString).startsWith("Rx: [<b> 0F0314"));
+    QVERIFY(Cell(unmatched[0], lcDescription).contains("unmatched frame"));
+    QVERIFY(Cell(unmatched[1], lcString).startsWith("Rx: [<b> 0F0302"));
+    QCOMPARE(FForm->EDeviceID->Text(), QString());
+    QVERIFY(FForm->lblVersion->text() != QLocale().toString(1.23, 'f', 2));
 }
 
 void TestK3370Frm::statusBarWhileConnected()
