@@ -136,15 +136,24 @@ void TInstrumentSearchDlg::FitToLines()
     const int missing = lbPorts->sizeHintForColumn(0) + reserve - lbPorts->width();
     if (missing <= 0)
         return;
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
     int wanted = width() + missing;
-    if (const QScreen* where = screen())
-        wanted = std::min(wanted, where->availableGeometry().width()); // beyond that, the list scrolls
+    if (area.isValid())
+        wanted = std::min(wanted, area.width()); // beyond that, the list scrolls
     if (wanted <= width())
         return;
     const QPoint centre = frameGeometry().center();
     resize(wanted, height());
-    if (isVisible())
-        move(pos() + centre - frameGeometry().center()); // stays centred where it was
+    if (!isVisible())
+        return;
+    // Centred where it was, but whole on the screen.
+    QRect frame = frameGeometry();
+    frame.moveCenter(centre);
+    if (area.isValid()) {
+        frame.moveRight(std::min(frame.right(), area.right()));
+        frame.moveLeft(std::max(frame.left(), area.left()));
+    }
+    move(frame.topLeft());
 }
 
 void TInstrumentSearchDlg::SearchFinished()

@@ -18,6 +18,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +41,14 @@ enum
     pnProgress,
     pnActivity
 };
+
+// Maximised, and as large as the screen where no window manager maximises it.
+void Maximize(QWidget& window, const QWidget* owner)
+{
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
 
 } // namespace
 
@@ -148,7 +157,7 @@ int TPrintPreviewFrm::Execute(TActiveInstrument instrument, QWidget* owner, bool
     QPointer<TPrintPreviewFrm> window = new TPrintPreviewFrm(owner);
     window->ActiveInstrument = instrument;
     window->Simulated = simulated;
-    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    Maximize(*window, owner);
     const int result = window->exec();
     // The owner may have gone while the window was open, and the window with it.
     delete window.data();
@@ -162,7 +171,7 @@ TPrintPreviewFrm* TPrintPreviewFrm::Open(TActiveInstrument instrument, QWidget* 
     window->ActiveInstrument = instrument;
     window->Simulated = simulated;
     window->setWindowModality(Qt::ApplicationModal);
-    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    Maximize(*window, owner);
     window->show();
     return window;
 }
