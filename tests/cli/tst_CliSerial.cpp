@@ -2,6 +2,7 @@
 // scripted line that answers as badly as a faulty instrument can.
 #include "sim/PtyLink.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void scriptedLine_data();
     void scriptedLine();
     void textLongerThanItsRegisterIsRefused();
+    void unusableSettingsAreSaidOnce();
 
 private:
     void StartSim(const QStringList& extra = {});
@@ -238,6 +240,25 @@ void TestCliSerial::textLongerThanItsRegisterIsRefused()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QString());
     QVERIFY2(run.err.contains("at most 8 characters"), qPrintable(run.err));
+}
+
+void TestCliSerial::unusableSettingsAreSaidOnce()
+{
+    {
+        QFile ini(FConfig.filePath("ComPort.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(QByteArray("\xFF\xFE[\0C\0o\0m\0", 10));
+    }
+    TRun run = Cli({"read", "--port", FPort, "--map", "K2040", "Version"});
+    QCOMPARE(run.out, QStringLiteral("Version\t007B\t\n"));
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.startsWith("orvan-cli: ") && run.err.contains("not a text file"), qPrintable(run.err));
+
+    QFile::remove(FConfig.filePath("ComPort.ini"));
+    run = Cli({"read", "--port", "/dev/tty\nS1", "--map", "K2040", "Version"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QStringLiteral("Version\tNOT SENT\n"));
+    QVERIFY2(run.err.contains("control characters") && run.err.count('\n') == 1, qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestCliSerial)
