@@ -1,9 +1,13 @@
 #include "comm/ComPortSettings.h"
 
+#include "util/StrUtils.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -111,11 +115,7 @@ QString FileProblem(const QString& iniPath)
 // as an escape) would reach the serial layer or the lock file name.
 bool HasControlCharacters(const QString& value)
 {
-    for (QChar c : value) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
-    }
-    return false;
+    return std::any_of(value.begin(), value.end(), IsControlChar);
 }
 
 QString SettingsText(const TComPortSettings& settings)
@@ -137,18 +137,6 @@ QString PortNameProblem(const QString& port)
         return QStringLiteral("The port name \"%1\" contains control characters; it cannot name a serial port.")
             .arg(Printable(port));
     return {};
-}
-
-QString Printable(const QString& text)
-{
-    QString shown;
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            shown += c;
-    }
-    return shown;
 }
 
 QStringList LoadComPortSettings(const QString& iniPath, TComPortSettings& settings)

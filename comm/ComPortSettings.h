@@ -29,8 +29,7 @@ QStringList LoadComPortSettings(const QString& iniPath, TComPortSettings& settin
 
 // Why `port` cannot name a serial port (empty, control characters), empty when it can.
 QString PortNameProblem(const QString& port);
-// `text` with control characters shown as \xNN, for messages that must stay on one line.
-QString Printable(const QString& text);
+
 // Writes the basic settings; the file is replaced atomically. Returns an error text, empty on success.
 QString StoreComPortSettings(const QString& iniPath, const TComPortSettings& settings);
 
