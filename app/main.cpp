@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -101,5 +102,11 @@ int main(int argc, char* argv[])
 
     mainForm.showMaximized();
     ActionUpdater::RequestUpdate();
+    // An unusable settings file is said once, in the window too: a technician rarely watches stderr.
+    if (!dataModule.SettingsNotes().isEmpty()) {
+        QTimer::singleShot(0, &mainForm, [&mainForm, &dataModule] {
+            MessageBoxes::Warning(&mainForm, dataModule.SettingsNotes().join(QLatin1Char('\n')));
+        });
+    }
     return app.exec();
 }
