@@ -6,14 +6,12 @@
 //    log page in front and with another page in front, and while every request times out.
 // Offscreen (no display needed); the simulator runs inside the process, as in the toolbox's demo mode.
 #include "comm/APPDataModule.h"
+#include "comm/ComLog.h"
 #include "modbus/Modbus.h"
 #include "panels/K2040Frm.h"
 #include "sim/SimulatedInstrument.h"
 #include "util/AppPaths.h"
-#include "widgets/ComLog.h"
 #include "widgets/ComLogGrid.h"
-
-#include "panels/ComLogRows.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -45,7 +43,8 @@ double CpuSeconds()
 std::size_t HeapInUse()
 {
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd; // small blocks and the large ones malloc maps by themselves
 }
 
 // The bench's own main loop runs while it waits; the code measured never waits like this.
@@ -90,18 +89,24 @@ QList<TSampleFrame> StatusPollFrames()
     return frames;
 }
 
+QString Copy(const QString& text)
+{
+    return QString(text.constData(), text.size());
+}
+
 // One logged frame, made the way the panel makes it.
 void LogFrame(TComLog& log, const TSampleFrame& frame, bool answer)
 {
-    const int event = log.Count() + 1;
+    // Every item brings texts of its own, as the engine's items do.
+    TComQueueItem item(Copy(frame.Field), frame.Description);
+    item.Is32Bit = frame.Is32Bit;
+    item.TxBuffer = Copy(frame.Request);
     if (answer) {
-        log.Append(TComLogKind::Rx, MakeLogCells(event, QStringLiteral("Rx"), frame.Answer,
-                                                 ReadTokenize(frame.Answer, ttRx, frame.Is32Bit), frame.Field,
-                                                 frame.Description));
+        item.RxBuffer = Copy(frame.Answer);
+        item.Outcome = TComOutcome::Answered;
+        log.AppendReply(item);
     } else {
-        log.Append(TComLogKind::Tx, MakeLogCells(event, QStringLiteral("Tx"), frame.Request,
-                                                 ReadTokenize(frame.Request, ttTx, frame.Is32Bit),
-                                                 frame.Field, frame.Description));
+        log.AppendSent(item);
     }
 }
 
@@ -155,15 +160,19 @@ void BenchFollowing(TComLog& log, const QList<TSampleFrame>& frames)
     grid.resize(1200, 700);
     grid.show();
     Wait(100);
+    // Rows at the pace of the engine: a request or an answer every 10 ms (20 ms between requests).
     const int rows = 300;
     const double cpu = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
     for (int i = 0; i < rows; ++i) {
         LogNth(log, frames, log.Count());
-        // The next frame comes in its own event, after the view has followed and painted.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        Wait(10);
     }
-    out << "  CPU per new row:     " << Fixed((CpuSeconds() - cpu) * 1e3 / rows, 3) << " ms\n";
+    Wait(200); // the last rows shown
+    const double cpuMs = (CpuSeconds() - cpu) * 1e3;
+    out << "  CPU per new row:     " << Fixed(cpuMs / rows, 3) << " ms (" << rows << " rows in "
+        << Fixed(wall.nsecsElapsed() / 1e9, 1) << " s)\n";
     const int paints = 200;
     QElapsedTimer clock;
     clock.start();

@@ -1,7 +1,7 @@
 #include "widgets/LineChart.h"
 
-#include "widgets/Csv.h"
-#include "widgets/SaveFile.h"
+#include "util/Csv.h"
+#include "util/SaveFile.h"
 
 #include <QChart>
 #include <QImage>

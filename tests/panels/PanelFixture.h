@@ -5,7 +5,7 @@
 #include "comm/APPDataModule.h"
 #include "sim/SimulatedInstrument.h"
 #include "util/AppPaths.h"
-#include "widgets/ComLog.h"
+#include "comm/ComLog.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QTemporaryDir>

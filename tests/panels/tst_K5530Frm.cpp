@@ -87,7 +87,7 @@ private:
     void Open(TUserState level = usOrvan, bool connect = true);
     void StartPlotAndWaitForPoints(int points);
     TLabeledEdit* EditCaptioned(const QString& caption) const;
-    QString Cell(int row, int column) const { return FForm->ComLog->Row(row).Cells[column]; }
+    QString Cell(int row, int column) const { return FForm->ComLog->Markup(row, column); }
     QStringList LoggedFields() const;
 
     std::unique_ptr<TPanelFixture> F;
