@@ -4,7 +4,8 @@
 //  - with the grid shown and following the newest row: the CPU per new row and the time of one repaint;
 //  - the pump's window polling the simulated pump (7 reads a second): the share of a core it uses with the
 //    log page in front and with another page in front, and while every request times out.
-// Offscreen (no display needed); the simulator runs inside the process, as in the toolbox's demo mode.
+// Offscreen without a display (or on the display in DISPLAY, e.g. under xvfb-run); the simulator runs
+// inside the process, as in the toolbox's demo mode. The optional argument is the seconds per window figure.
 #include "comm/APPDataModule.h"
 #include "comm/ComLog.h"
 #include "modbus/Modbus.h"
@@ -235,7 +236,7 @@ void BenchPumpWindow(int seconds)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir config;
