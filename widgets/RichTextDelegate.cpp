@@ -43,7 +43,8 @@ public:
         qreal Width;
     };
 
-    explicit TRunCache(const QFont& font) : Plain(font), Bold(font), FPlainMetrics(font), FBoldMetrics(BoldOf(font))
+    explicit TRunCache(const QFont& font)
+        : Plain(font), Bold(font), FPlainMetrics(font), FBoldMetrics(BoldOf(font))
     {
         Bold.setBold(true);
         FRuns.setMaxCost(4000);
@@ -59,7 +60,8 @@ public:
         const TRunKey key{text, bold};
         if (TRun* known = FRuns.object(key))
             return *known;
-        auto* run = new TRun{QStaticText(text), (bold ? FBoldMetrics : FPlainMetrics).horizontalAdvance(text)};
+        auto* run =
+            new TRun{QStaticText(text), (bold ? FBoldMetrics : FPlainMetrics).horizontalAdvance(text)};
         run->Text.setTextFormat(Qt::PlainText);
         run->Text.prepare(QTransform(), bold ? Bold : Plain);
         FRuns.insert(key, run);
@@ -111,7 +113,8 @@ private:
     QCache<TRunKey, TRun> FRuns;
 };
 
-TRichTextDelegate::TRichTextDelegate(int textRole, QObject* parent) : QStyledItemDelegate(parent), FTextRole(textRole)
+TRichTextDelegate::TRichTextDelegate(int textRole, QObject* parent)
+    : QStyledItemDelegate(parent), FTextRole(textRole)
 {
 }
 
@@ -146,7 +149,8 @@ TRichTextDelegate::TRunCache& TRichTextDelegate::CacheFor(const QFont& font) con
     return *FCache;
 }
 
-void TRichTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void TRichTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     // The background and the focus frame as the style draws them for any item; the text is ours. The
     // option is not filled from the model: the log's cells have no colours, icons or check boxes.
@@ -156,8 +160,8 @@ void TRichTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);
         focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
-        focus.backgroundColor =
-            option.palette.color(option.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        focus.backgroundColor = option.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
         style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
     }
 

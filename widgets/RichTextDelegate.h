@@ -36,7 +36,8 @@ public:
     explicit TRichTextDelegate(int textRole, QObject* parent = nullptr);
     ~TRichTextDelegate() override;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Where the runs of `text` go with `font`; the size they take is given in `size` if asked for.
