@@ -33,7 +33,7 @@ size_t qHash(const TRunKey& key, size_t seed = 0)
 } // namespace
 
 // The laid-out runs of one font. A log repeats the same few texts (register names, command names, the
-// frames of a poll), so a few thousand entries hold everything a screen shows.
+// frames of a poll), so a thousand entries hold everything a screen shows and more.
 class TRichTextDelegate::TRunCache
 {
 public:
@@ -47,7 +47,7 @@ public:
         : Plain(font), Bold(font), FPlainMetrics(font), FBoldMetrics(BoldOf(font))
     {
         Bold.setBold(true);
-        FRuns.setMaxCost(4000);
+        FRuns.setMaxCost(1000);
     }
 
     const QFont Plain;
