@@ -1,6 +1,7 @@
 // Measures the transaction queue on a pseudo-terminal with orvan-sim answering:
-//  - the median time per read transaction, against the floor of the 20 ms poll spacing plus the time
-//    the bytes take on a 115200 baud line (a pseudo-terminal itself has no baud-rate delay);
+//  - the median time per read transaction, against the floor it can reach here: a pseudo-terminal has no
+//    baud rate, so 20 ms of poll spacing plus the instrument's answer time; the floor of a real 115200 baud
+//    line (the bytes' time on the wire added) is printed beside it;
 //  - the CPU time the process uses while requests run into their 500 ms time-outs.
 #include "comm/APPDataModule.h"
 #include "modbus/Modbus.h"
@@ -27,14 +28,16 @@ double CpuSeconds()
 
 QString StartSim(QProcess& sim, const QStringList& extra)
 {
-    sim.start(QStringLiteral(ORVAN_SIM_PATH), QStringList{QStringLiteral("--instrument"), QStringLiteral("K2040")} + extra);
+    sim.start(QStringLiteral(ORVAN_SIM_PATH),
+              QStringList{QStringLiteral("--instrument"), QStringLiteral("K2040")} + extra);
     if (!sim.waitForReadyRead(5000))
         return {};
     return QString::fromUtf8(sim.readLine()).trimmed();
 }
 
-// Queues `count` reads of Version at once and returns the times of their Tx reports (ms).
-QList<double> RunReads(const QString& port, int count, bool& allAnswered)
+// Queues `count` reads of Version at once and returns the times of their Tx reports (ms); `answerMs` gets
+// the time from each Tx report to its Rx report.
+QList<double> RunReads(const QString& port, int count, bool& allAnswered, QList<double>* answerMs = nullptr)
 {
     TAPPDataModule module;
     module.ComPort1->SetPort(port);
@@ -49,6 +52,8 @@ QList<double> RunReads(const QString& port, int count, bool& allAnswered)
     module.OnTxItem = [&](const TComQueueItemPtr&) { txTimes << clock.nsecsElapsed() / 1e6; };
     module.OnRxItem = [&](const TComQueueItemPtr& item) {
         allAnswered = allAnswered && !item->IsTimeout;
+        if (answerMs && !txTimes.isEmpty())
+            answerMs->append(clock.nsecsElapsed() / 1e6 - txTimes.last());
         if (++reported == count)
             loop.quit();
     };
@@ -79,19 +84,28 @@ int main(int argc, char* argv[])
     }
     const int reads = 200;
     bool allAnswered = false;
-    const QList<double> tx = RunReads(port, reads, allAnswered);
+    QList<double> answers;
+    const QList<double> tx = RunReads(port, reads, allAnswered, &answers);
     QList<double> spacing;
     for (int i = 1; i < tx.size(); ++i)
         spacing << tx[i] - tx[i - 1];
     std::sort(spacing.begin(), spacing.end());
+    std::sort(answers.begin(), answers.end());
+    const double answerMs = answers.isEmpty() ? 0.0 : answers[answers.size() / 2];
     // ":0F03002D0001??\r\n" out, ":0F0302007BLL\r\n" back: 17 + 15 bytes of 10 bits each.
     const double wireMs = (17 + 15) * 10 * 1000.0 / 115200.0;
-    const double floorMs = TAPPDataModule::PollInterval + wireMs;
-    out << "read transactions:       " << reads << (allAnswered ? " (all answered)" : " (NOT all answered)") << '\n';
+    const double ptyFloorMs = TAPPDataModule::PollInterval + answerMs;
+    out << "read transactions:       " << reads << (allAnswered ? " (all answered)" : " (NOT all answered)")
+        << '\n';
     out << "median per transaction:  " << QString::number(spacing[spacing.size() / 2], 'f', 2) << " ms\n";
-    out << "90th percentile:         " << QString::number(spacing[spacing.size() * 9 / 10], 'f', 2) << " ms\n";
-    out << "floor at 115200 baud:    " << QString::number(floorMs, 'f', 2) << " ms (20 ms spacing + "
-        << QString::number(wireMs, 'f', 2) << " ms of bytes; a pseudo-terminal adds no baud-rate delay)\n";
+    out << "90th percentile:         " << QString::number(spacing[spacing.size() * 9 / 10], 'f', 2)
+        << " ms\n";
+    out << "floor here:              " << QString::number(ptyFloorMs, 'f', 2)
+        << " ms (20 ms spacing + the instrument's answer time, median " << QString::number(answerMs, 'f', 2)
+        << " ms; a pseudo-terminal has no wire time)\n";
+    out << "floor at 115200 baud:    " << QString::number(TAPPDataModule::PollInterval + wireMs, 'f', 2)
+        << " ms + the instrument's answer time, on a real line (20 ms spacing + "
+        << QString::number(wireMs, 'f', 2) << " ms of bytes)\n";
     sim.terminate();
     sim.waitForFinished(3000);
 
@@ -104,9 +118,10 @@ int main(int argc, char* argv[])
     RunReads(silentPort, timeouts, allAnswered);
     const double cpu = CpuSeconds() - cpuBefore;
     const double wallS = wall.nsecsElapsed() / 1e9;
-    out << "time-outs:               " << timeouts << " requests in " << QString::number(wallS, 'f', 2) << " s\n";
-    out << "CPU while waiting:       " << QString::number(cpu * 1000, 'f', 1) << " ms = "
-        << QString::number(100.0 * cpu / wallS, 'f', 3) << " % of one core\n";
+    out << "time-outs:               " << timeouts << " requests in " << QString::number(wallS, 'f', 2)
+        << " s\n";
+    out << "CPU while waiting:       " << QString::number(cpu * 1000, 'f', 1)
+        << " ms = " << QString::number(100.0 * cpu / wallS, 'f', 3) << " % of one core\n";
     silent.terminate();
     silent.waitForFinished(3000);
     return 0;

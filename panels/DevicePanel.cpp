@@ -1,15 +1,14 @@
 #include "panels/DevicePanel.h"
 
 #include "comm/APPDataModule.h"
+#include "comm/ComLogCsv.h"
 #include "comm/RegisterTransaction.h"
 #include "modbus/DeviceData.h"
-#include "panels/ComLogRows.h"
 #include "panels/ComPortSetupDlg.h"
 #include "util/StrUtils.h"
 #include "widgets/ActionUpdater.h"
-#include "widgets/ConversionError.h"
-#include "widgets/ComLogCsv.h"
 #include "widgets/ComLogGrid.h"
+#include "widgets/ConversionError.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/MessageBoxes.h"
@@ -243,7 +242,6 @@ QWidget* TDevicePanel::CreateIdentityPage(const TIdentityLayout& layout)
         auto* edit = new TLabeledEdit(caption, group);
         edit->setObjectName(QLatin1String(name));
         edit->SetMaxLength(maxLength);
-        edit->SetCaptionWidth(130);
         edit->SetEditWidth(180);
         grid->addWidget(edit, row, 0, 1, 2, Qt::AlignLeft);
         return edit;
@@ -254,6 +252,12 @@ QWidget* TDevicePanel::CreateIdentityPage(const TIdentityLayout& layout)
     EOEMID = addEdit(QStringLiteral("OEM Device ID:"), "EOEMID", 20, 2);
     EOEMManufacturerID = addEdit(QStringLiteral("OEM Manufacturer ID:"), "EOEMManufacturerID", 20, 3);
     ESerial = addEdit(QStringLiteral("Serial-#:"), "ESerial", 8, 4);
+    // The edits line up behind the widest caption, as wide as its text needs with the font in use.
+    int captionWidth = 130;
+    for (TLabeledEdit* edit : {EDeviceID, EManufacturerID, EOEMID, EOEMManufacturerID, ESerial})
+        captionWidth = qMax(captionWidth, edit->CaptionLabel()->sizeHint().width());
+    for (TLabeledEdit* edit : {EDeviceID, EManufacturerID, EOEMID, EOEMManufacturerID, ESerial})
+        edit->SetCaptionWidth(captionWidth);
 
     auto* classLabel = new QLabel(QStringLiteral("Device Class:"), group);
     auto* classes = new QGridLayout;
@@ -607,19 +611,16 @@ bool TDevicePanel::IsLoggedWhenSent(const QString& field) const
     return field != QLatin1String("STATUS_REGS") && field != QLatin1String("MOTORPOS_REGS");
 }
 
-void TDevicePanel::AppendLogRow(TComLogKind kind, const TComLogCells& cells)
+void TDevicePanel::RowLogged()
 {
-    ComLog->Append(kind, cells);
     FEventIndex = ComLog->Count();
 }
 
 void TDevicePanel::LogSentPacket(const TComQueueItemPtr& item)
 {
-    const TModBusTokens tokens = item->Access == mbaWrite ? ModBus->WriteTokenize(item->TxBuffer, ttTx, item->Is32Bit)
-                                                          : ModBus->ReadTokenize(item->TxBuffer, ttTx, item->Is32Bit);
     if (IsLoggedWhenSent(item->Field)) {
-        AppendLogRow(TComLogKind::Tx, MakeLogCells(FEventIndex + 1, QStringLiteral("Tx"), item->TxBuffer, tokens,
-                                                   item->Field, item->Description));
+        ComLog->AppendSent(*item);
+        RowLogged();
     }
     UpdateStatusBar();
 }
@@ -643,24 +644,16 @@ void TDevicePanel::ReceivePacket(const TComQueueItemPtr& item)
     if (!IsLoggedWhenReceived(item->Field))
         return;
     UpdateStatusBar();
-    TComLogCells cells =
-        MakeLogCells(FEventIndex + 1, QStringLiteral("Rx"), item->RxBuffer, tokens, item->Field, item->Description);
-    if (!item->IsAnswered()) {
-        const QLatin1String note(item->IsTimeout ? NoAnswerNote
-                                 : item->IsNotSent() ? NotSentNote
-                                                     : AbandonedNote);
-        cells[lcRawData] = QStringLiteral("<FONT color=\"clRed\">") + note + QStringLiteral("</FONT>");
-    }
-    AppendLogRow(item->IsAnswered() ? TComLogKind::Rx : TComLogKind::Timeout, cells);
+    ComLog->AppendReply(*item);
+    RowLogged();
 }
 
 void TDevicePanel::LogUnmatched(const QString& packet)
 {
-    TComLogCells cells = MakeLogCells(FEventIndex + 1, QStringLiteral("Rx"), packet,
-                                      ModBus->ReadTokenize(packet, ttRx, false), QString(), QString());
-    cells[lcDescription] = QStringLiteral("<FONT color=\"clRed\">") + QLatin1String(UnmatchedNote) +
-                           QStringLiteral(": not the answer to the request on the line</FONT>");
-    AppendLogRow(TComLogKind::Unmatched, cells);
+    if (!IsLoggedWhenReceived(QString()))
+        return;
+    ComLog->AppendUnmatched(packet);
+    RowLogged();
 }
 
 void TDevicePanel::DecodeIdentity(const QString& field, const TModBusTokens& tokens)

@@ -2,10 +2,10 @@
 // of named registers, the communication log, the status bar, and the identity page.
 #pragma once
 
+#include "comm/ComLog.h"
 #include "comm/ComQueueItem.h"
 #include "modbus/Modbus.h"
 #include "panels/ParameterTable.h"
-#include "widgets/ComLog.h"
 
 #include <QMainWindow>
 
@@ -160,7 +160,8 @@ protected:
     virtual void DecodeAnswer(const TComQueueItem& /*item*/, const TModBusTokens& /*tokens*/) {}
     // Frames of these registers are not logged when sent (status polling).
     virtual bool IsLoggedWhenSent(const QString& field) const;
-    // Answers are logged too, unless the panel's log holds sent frames only.
+    // Answers are logged too, unless the panel's log holds sent frames only. A frame that answered no
+    // request is asked about with an empty name.
     virtual bool IsLoggedWhenReceived(const QString& /*field*/) const { return true; }
     // Called when the port opened or closed, after the status bar was refreshed.
     virtual void PortStateChanged() {}
@@ -168,7 +169,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void AppendLogRow(TComLogKind kind, const TComLogCells& cells);
+    void RowLogged();
     void LogUnmatched(const QString& packet);
     void DecodeIdentity(const QString& field, const TModBusTokens& tokens);
     void ReleaseDataModule();

@@ -1,7 +1,7 @@
 #include "widgets/ComLogGrid.h"
 
+#include "comm/ComLog.h"
 #include "util/AppPaths.h"
-#include "widgets/ComLog.h"
 #include "widgets/ComLogModel.h"
 #include "widgets/RichTextDelegate.h"
 
@@ -30,15 +30,16 @@ QString WidthKey(int column)
 TComLogGrid::TComLogGrid(TComLog* log, QWidget* parent)
     : QTableView(parent), FModel(new TComLogModel(log, this))
 {
-    setModel(FModel);
-    setItemDelegate(new TRichTextDelegate(TComLogModel::MarkupRole, this));
+    FModel->SetAnnounceDelay(ShowDelayMs);
+    setItemDelegate(new TRichTextDelegate(TComLogModel::TextRole, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setWordWrap(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->hide();
-    // Fixed rows: the view never asks the delegate for a size, whatever the number of rows.
+    // Fixed rows, set up before the model comes: the sections of a log that already holds rows are made
+    // once at their final height, and the view never asks the delegate for a size.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(RowHeight);
     verticalHeader()->setDefaultSectionSize(RowHeight);
@@ -46,11 +47,15 @@ TComLogGrid::TComLogGrid(TComLog* log, QWidget* parent)
     horizontalHeader()->setMinimumSectionSize(MinimumWidth);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setModel(FModel);
     RestoreColumnWidths();
 
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { FAtBottom = value == verticalScrollBar()->maximum(); });
     connect(FModel, &QAbstractItemModel::rowsInserted, this, &TComLogGrid::FollowNewRows);
+    // A grid opened over a log that holds rows starts at the newest one.
+    if (log->Count() > 0)
+        FollowNewRows();
 }
 
 TComLogGrid::~TComLogGrid()

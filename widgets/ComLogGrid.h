@@ -14,6 +14,8 @@ class TComLogGrid : public QTableView
     Q_OBJECT
 public:
     static constexpr int RowHeight = 36;
+    // New rows are shown together, at most this often: every showing repaints the visible cells.
+    static constexpr int ShowDelayMs = 100;
 
     explicit TComLogGrid(TComLog* log, QWidget* parent = nullptr);
     ~TComLogGrid() override;

@@ -19,15 +19,18 @@ int THtmlStatusBar::AddPanel(const TPanel& panel)
 {
     auto* label = new QLabel(this);
     label->setTextFormat(Qt::RichText);
-    label->setFixedWidth(panel.Width);
     label->setAlignment(panel.Alignment | Qt::AlignVCenter);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setIndent(2);
+    // Tall enough for a bold line with descenders; a fixed size in both directions keeps a new text from
+    // asking the status bar for a new layout.
+    label->setText(MarkupToHtml(QStringLiteral("<b>Ag</b>")));
+    label->setFixedSize(panel.Width, label->sizeHint().height());
     addWidget(label);
     FPanels.append(label);
     FTexts.append(QString());
     const int index = PanelCount() - 1;
-    SetPanelText(index, panel.Text);
+    ShowText(index, panel.Text);
     return index;
 }
 
@@ -38,8 +41,19 @@ QString THtmlStatusBar::PanelText(int index) const
 
 void THtmlStatusBar::SetPanelText(int index, const QString& markup)
 {
+    if (FTexts.at(index) == markup)
+        return;
+    ShowText(index, markup);
+}
+
+void THtmlStatusBar::ShowText(int index, const QString& markup)
+{
     FTexts[index] = markup;
-    FPanels.at(index)->setText(MarkupToHtml(markup));
+    QLabel* label = FPanels.at(index);
+    label->setText(MarkupToHtml(markup));
+    const int needed = label->sizeHint().width();
+    if (needed > label->minimumWidth())
+        label->setFixedWidth(needed);
 }
 
 QLabel* THtmlStatusBar::PanelLabel(int index) const

@@ -1,5 +1,8 @@
-// Stand-in for THTMLStatusBar: a status bar of panels with fixed pixel widths whose texts carry inline
-// markup ("<b>OPEN</b>"); a panel's text is set by its index.
+// Stand-in for THTMLStatusBar: a status bar of panels with fixed pixel sizes whose texts carry inline
+// markup ("<b>OPEN</b>"); a panel's text is set by its index. A panel is never narrower than its text
+// needs with the font in use: a text that does not fit its width widens the panel once. Setting the text a
+// panel already shows does nothing, and a new text that fits changes nothing but the panel's own pixels
+// (no layout of the status bar or the window runs).
 #pragma once
 
 #include <QList>
@@ -31,6 +34,8 @@ public:
     QLabel* PanelLabel(int index) const;
 
 private:
+    void ShowText(int index, const QString& markup);
+
     QList<QLabel*> FPanels;
     QStringList FTexts;
 };

@@ -1,8 +1,8 @@
 #include "widgets/LineChart.h"
 
-#include "widgets/Csv.h"
+#include "util/Csv.h"
+#include "util/SaveFile.h"
 #include "widgets/LineChartAccessible.h"
-#include "widgets/SaveFile.h"
 
 #include <QChart>
 #include <QImage>

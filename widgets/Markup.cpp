@@ -154,7 +154,11 @@ QString MarkupToPlainText(const QString& markup)
 
 QString MarkupToAccessibleText(const QString& markup)
 {
-    QString text = MarkupToPlainText(markup);
+    return AccessibleText(MarkupToPlainText(markup));
+}
+
+QString AccessibleText(QString text)
+{
     for (QChar& c : text) {
         const char16_t code = c.unicode();
         if (code == u'\n' || code == u'\t')

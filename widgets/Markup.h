@@ -17,6 +17,8 @@ QString MarkupToPlainText(const QString& markup);
 // padded string), which the screen shows as boxes and which would cut the text on its way to a screen
 // reader, become their visible symbols (U+2400 "␀" and following); line breaks and tabs stay.
 QString MarkupToAccessibleText(const QString& markup);
+// The same for text that holds no markup.
+QString AccessibleText(QString text);
 
 // A colour as the markup names it: Delphi names (clBlue, clNavy, ...), Qt/SVG names, #RRGGBB.
 // Invalid QColor for a name nobody knows.

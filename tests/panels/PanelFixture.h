@@ -3,9 +3,9 @@
 #pragma once
 
 #include "comm/APPDataModule.h"
+#include "comm/ComLog.h"
 #include "sim/SimulatedInstrument.h"
 #include "util/AppPaths.h"
-#include "widgets/ComLog.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QTemporaryDir>

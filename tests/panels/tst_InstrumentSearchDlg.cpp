@@ -229,7 +229,7 @@ void TestInstrumentSearchDlg::searchFromThePumpPanel()
     QVERIFY(finished.wait(10000));
     // The identity reads went through the panel's log; their answers did not reach the panel.
     QCOMPARE(panel->ComLog->Count(), 2);
-    QCOMPARE(panel->ComLog->Row(0).Cells[lcField], QStringLiteral("ManufacturerDeviceID"));
+    QCOMPARE(panel->ComLog->Row(0).Field, QStringLiteral("ManufacturerDeviceID"));
     QCOMPARE(panel->EDeviceID->Text(), QStringLiteral("????????"));
 
     FDialog->btnClose->click();

@@ -127,8 +127,8 @@ QStringList TestK2040Frm::SentFrames(const QString& prefix) const
 {
     QStringList frames;
     for (const TComLogRow& row : FForm->ComLog->Rows()) {
-        if (row.Kind == TComLogKind::Tx && row.Cells[lcField].startsWith(prefix))
-            frames << row.Cells[lcString].mid(9).chopped(6); // "Tx: [<b> " ... " </b>]"
+        if (row.Kind == TComLogKind::Tx && row.Field.startsWith(prefix))
+            frames << row.Frame;
     }
     return frames;
 }
@@ -138,7 +138,7 @@ QStringList TestK2040Frm::LoggedFields() const
     QStringList fields;
     for (const TComLogRow& row : FForm->ComLog->Rows()) {
         if (row.Kind == TComLogKind::Tx)
-            fields << row.Cells[lcField];
+            fields << row.Field;
     }
     return fields;
 }
@@ -268,7 +268,7 @@ void TestK2040Frm::gradientProgramWrittenAndReadBack()
     QCOMPARE(written[1], QStringLiteral(":0F10015100060C05DC00190258019000000000??"));
     QCOMPARE(written[20].left(15), QStringLiteral(":0F1001C300060C"));
     QCOMPARE(LoggedFields().first(), QStringLiteral("GRAD-0"));
-    QCOMPARE(FForm->ComLog->Row(0).Cells[lcDescription], QStringLiteral("0000"));
+    QCOMPARE(FForm->ComLog->Markup(0, lcDescription), QStringLiteral("0000"));
     for (int row = 1; row < FForm->ComLog->Count(); row += 2)
         QCOMPARE(FForm->ComLog->Row(row).Kind, TComLogKind::Rx); // every write was answered
 
@@ -661,7 +661,7 @@ void TestK2040Frm::vacuumPlotAfterClear()
     QCOMPARE(FForm->VacuumGraph->Points(0).size(), 1);
     QCOMPARE(FForm->VacuumGraph->Points(0)[0].x(), x);
     for (const TComLogRow& row : FForm->ComLog->Rows())
-        QVERIFY(row.Cells[lcField] != QLatin1String("Vacuum_Level"));
+        QVERIFY(row.Field != QLatin1String("Vacuum_Level"));
 }
 
 void TestK2040Frm::pumpSettings()

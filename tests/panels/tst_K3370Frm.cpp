@@ -1,8 +1,8 @@
 // The column oven panel against the simulated oven on a pseudo-terminal, through the real engine.
 #include "panels/K3370Frm.h"
 
+#include "comm/ComLogCsv.h"
 #include "modbus/DeviceData.h"
-#include "widgets/ComLogCsv.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/LineChart.h"
@@ -46,7 +46,7 @@ private Q_SLOTS:
 
 private:
     void Open(TUserState level = usOrvan);
-    QString Cell(int row, int column) const { return FForm->ComLog->Row(row).Cells[column]; }
+    QString Cell(int row, int column) const { return FForm->ComLog->Markup(row, column); }
 
     std::unique_ptr<TPanelFixture> F;
     QPointer<TK3370Frm> FForm;
@@ -183,8 +183,8 @@ void TestK3370Frm::gasSensorParameters()
     Open();
     FForm->acReadParams->trigger();
     QVERIFY(WaitUntilIdle());
-    QCOMPARE(FForm->ComLog->Row(0).Cells[lcField], QStringLiteral("u16_GasSensorCalibrationResistance"));
-    QCOMPARE(FForm->ComLog->Row(2).Cells[lcField], QStringLiteral("u16_GasSensorAlarmThresholdPPM"));
+    QCOMPARE(FForm->ComLog->Row(0).Field, QStringLiteral("u16_GasSensorCalibrationResistance"));
+    QCOMPARE(FForm->ComLog->Row(2).Field, QStringLiteral("u16_GasSensorAlarmThresholdPPM"));
     QCOMPARE(FForm->ESensorThreshold->Text(), QStringLiteral("400"));
     QCOMPARE(FForm->ECalibRes->Text(), QStringLiteral("10000"));
     QVERIFY(FForm->cbSensorEnabled->isChecked());

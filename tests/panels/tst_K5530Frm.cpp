@@ -63,6 +63,7 @@ private Q_SLOTS:
     void parameterEdits();
     void connectShowsThePages();
     void readsIdentityIntoTheWindowOnly();
+    void lateAnswersAreNotLogged();
     void writesIdentityOnlyAtTheTopLevel_data();
     void writesIdentityOnlyAtTheTopLevel();
     void readsParametersInOrder();
@@ -87,7 +88,7 @@ private:
     void Open(TUserState level = usOrvan, bool connect = true);
     void StartPlotAndWaitForPoints(int points);
     TLabeledEdit* EditCaptioned(const QString& caption) const;
-    QString Cell(int row, int column) const { return FForm->ComLog->Row(row).Cells[column]; }
+    QString Cell(int row, int column) const { return FForm->ComLog->Markup(row, column); }
     QStringList LoggedFields() const;
 
     std::unique_ptr<TPanelFixture> F;
@@ -318,6 +319,19 @@ void TestK5530Frm::writesIdentityOnlyAtTheTopLevel()
     QCOMPARE(bank.GetString("OEMID"), fields.isEmpty() ? QStringLiteral("ORVAN") : QStringLiteral("ACME"));
     if (!fields.isEmpty())
         QVERIFY(Cell(0, lcString).startsWith("Tx: [<b> :0F100046000A14")); // OEM device ID at 70
+}
+
+void TestK5530Frm::lateAnswersAreNotLogged()
+{
+    Open();
+    F->Sim->Faults.LateEveryNth = 1;
+    F->Sim->Faults.LateMs = 700; // after the time-out: each answer reaches the engine as an unmatched frame
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle(10000));
+    QTest::qWait(800);
+    QCOMPARE(FForm->ComLog->Count(), 7);
+    for (int row = 0; row < FForm->ComLog->Count(); ++row)
+        QCOMPARE(FForm->ComLog->Row(row).Kind, TComLogKind::Tx);
 }
 
 void TestK5530Frm::readsParametersInOrder()

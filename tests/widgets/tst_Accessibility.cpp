@@ -1,6 +1,6 @@
 // What assistive technology reads from the charts and the communication log: the same interfaces a
 // screen reader reaches through the accessibility bridge.
-#include "widgets/ComLog.h"
+#include "comm/ComLog.h"
 #include "widgets/ComLogGrid.h"
 #include "widgets/LineChart.h"
 
@@ -68,27 +68,30 @@ void TestAccessibility::chartNameAndDescription()
 
 void TestAccessibility::logCellsExposeTheirWholeText_data()
 {
-    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("frame"); // a write of the 8-character serial number
+    QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("read");
-    const QString nul(QChar(0));
     QTest::newRow("a padded string with NULs")
-        << "41420000\r\n<FONT color=\"clBlue\">String: \"AB" + nul + nul + "\"</FONT>"
-        << QString::fromUtf8("41420000\nString: \"AB\u2400\u2400\"");
+        << ":0F1000280004084142000000000000??" << int(TComLogKind::Tx)
+        << QString::fromUtf8("4142000000000000\nString: \"AB\u2400\u2400\u2400\u2400\u2400\u2400\"");
     QTest::newRow("other control characters")
-        << QString("A") + QChar(0x01) + QChar(0x7F) + "B" << QString::fromUtf8("A\u2401\u2421B");
-    QTest::newRow("markup and line break only") << "Tx: [<b> :0F03 </b>]"
-                                                << "Tx: [ :0F03 ]";
+        << ":0F10002800040841017F4200000000??" << int(TComLogKind::Tx)
+        << QString::fromUtf8("41017F4200000000\nString: \"A\u2401\u2421B\u2400\u2400\u2400\u2400\"");
+    QTest::newRow("a note only") << QString() << int(TComLogKind::Timeout) << "no answer within 500 ms";
 }
 
 void TestAccessibility::logCellsExposeTheirWholeText()
 {
-    QFETCH(QString, cell);
+    QFETCH(QString, frame);
+    QFETCH(int, kind);
     QFETCH(QString, read);
     TComLog log;
-    TComLogCells cells;
-    cells[lcEvent] = QStringLiteral("1");
-    cells[lcRawData] = cell;
-    log.Append(TComLogKind::Tx, cells);
+    TComLogRow row;
+    row.Frame = frame;
+    row.Field = QStringLiteral("Serial");
+    row.Kind = TComLogKind(kind);
+    row.Access = mbaWrite;
+    log.Append(row);
     TComLogGrid grid(&log);
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -99,7 +102,7 @@ void TestAccessibility::logCellsExposeTheirWholeText()
     QVERIFY(raw);
     QCOMPARE(raw->text(QAccessible::Name), read);
     // Where no control character is in it, that is the cell's shown text, as before.
-    if (!cell.contains(QChar(0)) && !cell.contains(QChar(0x01)))
+    if (!frame.contains("0000"))
         QCOMPARE(raw->text(QAccessible::Name), grid.model()->index(0, lcRawData).data().toString());
 }
 

@@ -1,7 +1,6 @@
-// Cell and status texts are those the panels write; the rows check what a
-// rendered cell shows: its plain text, its bold run and its blue run.
+// Status-bar and title-strip texts as the panels write them; the rows check what a rendered label shows:
+// its plain text, its bold run and its blue run.
 #include "widgets/Markup.h"
-#include "widgets/RichTextDelegate.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -103,7 +102,7 @@ void TestMarkup::rendering()
 
     QCOMPARE(MarkupToPlainText(markup), plain);
     QTextDocument document;
-    TRichTextDelegate::FillDocument(document, markup, QFont());
+    document.setHtml(MarkupToHtml(markup));
     QCOMPARE(document.toPlainText(), plain);
     const TRuns runs = RunsOf(document);
     QCOMPARE(runs.Bold, bold);

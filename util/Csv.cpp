@@ -1,4 +1,4 @@
-#include "widgets/Csv.h"
+#include "util/Csv.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "widgets/SaveFile.h"
+#include "util/SaveFile.h"
 
 #include <QSaveFile>
 
