@@ -94,7 +94,8 @@ std::optional<QByteArray> TInstrumentSimulator::Answer(const QByteArray& request
     case 0x03:
     case 0x04: {
         const int count = Hex2Dec(body.mid(8, 4));
-        if (body.size() != 12 || count < 1 || address + count > 0x10000)
+        // As any Modbus instrument: more than one answer's byte count can carry is refused.
+        if (body.size() != 12 || count < 1 || count > MaxReadRegisters || address + count > 0x10000)
             answer = body.left(2) + Dec2Hex(function | 0x80, 2) + Dec2Hex(IllegalDataValue, 2);
         else
             answer = ReadAnswer(function, address, count);
@@ -123,10 +124,14 @@ std::optional<QByteArray> TInstrumentSimulator::Answer(const QByteArray& request
     return (QLatin1Char(':') + answer + Lrc(answer) + QLatin1String("\r\n")).toLatin1();
 }
 
+QByteArray TInstrumentSimulator::Unsolicited()
+{
+    return FModel->Unsolicited(FBank, FClock.elapsed());
+}
+
 QString TInstrumentSimulator::ReadAnswer(int function, std::uint16_t address, int count)
 {
-    // The byte count has two digits; longer blocks carry its low byte.
-    QString answer = FMap->SlaveAddress() + Dec2Hex(function, 2) + Dec2Hex((2 * count) & 0xFF, 2);
+    QString answer = FMap->SlaveAddress() + Dec2Hex(function, 2) + Dec2Hex(2 * count, 2);
     for (int i = 0; i < count; ++i) {
         const auto a = static_cast<std::uint16_t>(address + i);
         answer += Dec2Hex(function == 0x03 ? FBank.Holding(a) : FBank.Input(a), 4);
