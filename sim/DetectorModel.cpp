@@ -72,8 +72,8 @@ public:
         // The scan program the detector comes with: 190 to 800 nm in steps of 1 nm.
         for (const auto& [offset, word] : {std::pair{0, 190}, {1, 800}, {2, 1}, {3, 0}})
             bank.SetHolding(std::uint16_t(FProgram + offset), std::uint16_t(word));
-        // A lamp with 1234.5 hours on it has lost some of its light.
-        bank.Set(QStringLiteral("u32_Runtime_D2"), 4444200);
+        // A lamp with 858.5 hours on it has lost some of its light.
+        bank.Set(QStringLiteral("u32_Runtime_D2"), 3090600);
         bank.Set(QStringLiteral("u32_Ignitions_D2"), 312);
         bank.Set(QStringLiteral("u32_Energy_D2"), 88);
         bank.Set(QStringLiteral("u16_DarkCur_Ref"), 850);

@@ -174,6 +174,8 @@ void TK6040ScanSequence::StartWait(TScanPhase phase, const QString& startCommand
 
 void TK6040ScanSequence::ReadBlock(int block)
 {
+    if (block == 0)
+        FSilentBlocks = 0;
     FBlock = block;
     FBlockItem = MakeAddressedTransaction(K6040::ScanBlockField(block), QString(),
                                           K6040::ScanBlockRequest(FMap, block), mbaRead);
@@ -186,7 +188,14 @@ void TK6040ScanSequence::BlockReceived(const TComQueueItem& item)
     // A block without an answer keeps its four places, empty, so every value stays at its wavelength.
     const QStringList values =
         BroughtAValue(item) ? K6040::DecodeScanBlock(item.RxBuffer) : K6040::DecodeScanBlock(QString());
-    (FIsRefData ? FData.RefData : FData.SignalData) << values;
+    QStringList& list = FIsRefData ? FData.RefData : FData.SignalData;
+    list << values;
+    FSilentBlocks = item.IsTimeout ? FSilentBlocks + 1 : 0;
+    if (FSilentBlocks >= MaxSilentBlocks) {
+        while (list.size() < K6040::ScanValues)
+            list << QString();
+        FBlock = K6040::ScanBlocks - 1;
+    }
     if (FBlock + 1 < K6040::ScanBlocks) {
         ReadBlock(FBlock + 1);
         return;

@@ -6,7 +6,8 @@
 //   Idle -> WaitingReference -> ReadingReference -> WaitingSignal -> ReadingSignal -> Idle (Finished)
 //
 // A time-out of a state read ends the wait as if the scan were done; a block that times out gives four
-// empty values and the read goes on. An item that never went out (the line closed) ends the scan.
+// empty values and the read goes on (up to MaxSilentBlocks in a row). An item that never went out (the
+// line closed) ends the scan.
 #pragma once
 
 #include "comm/ComQueueItem.h"
@@ -41,6 +42,10 @@ public:
     // keep the scan (and its disabled button) waiting for ever.
     static constexpr int MaxWaitMs = 180000;
     static constexpr int Scanning = 5; // u16_DetectorState while the detector scans
+    // After this many blocks in a row without an answer the detector is taken as gone: the rest of the
+    // list is filled with empty values without asking, so a silent line ends the scan in seconds, not
+    // after 153 time-outs per list.
+    static constexpr int MaxSilentBlocks = 5;
 
     TK6040ScanSequence(const TModbus& map, TK6040_Scan& data, TSend send, QObject* parent = nullptr);
     ~TK6040ScanSequence() override;
@@ -87,5 +92,6 @@ private:
     TComQueueItemPtr FStatePoll; // the state read on the line, if any
     TComQueueItemPtr FBlockItem; // the block read on the line, if any
     int FBlock = 0;
+    int FSilentBlocks = 0;
     QElapsedTimer FWaiting;
 };
