@@ -11,6 +11,8 @@ TReportData CurrentReportData(bool simulated)
     TReportData data;
     data.DeviceData = Common_Data_DeviceData;
     data.Simulated = simulated;
+    data.K6040Params = K6040_Params_Data;
+    data.K6040Scan = K6040_Scan_Data;
     return data;
 }
 
@@ -129,7 +131,8 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
         return std::nullopt;
     }
     const QJsonObject root = document.object();
-    if (!OnlyKnownKeys(root, {QStringLiteral("simulated"), QStringLiteral("identity")}, QString(), error))
+    if (!OnlyKnownKeys(root, QStringList{QStringLiteral("simulated"), QStringLiteral("identity")} + DetectorJsonKeys(),
+                       QString(), error))
         return std::nullopt;
 
     TReportData data;
@@ -150,5 +153,7 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
         if (!ReadIdentity(identity.toObject(), data.DeviceData, error))
             return std::nullopt;
     }
+    if (!ReadDetectorJson(root, data, error))
+        return std::nullopt;
     return data;
 }

@@ -6,6 +6,7 @@
 #include "comm/RegisterTransaction.h"
 #include "modbus/DeviceData.h"
 #include "panels/core/K6040Values.h"
+#include "reports/PreviewDialogs.h"
 #include "reports/PrintPreviewFrm.h"
 #include "util/StrUtils.h"
 #include "widgets/HtmlStatusBar.h"
@@ -22,10 +23,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -37,6 +43,42 @@ QStringList TabTexts(const QTabWidget* tabs, bool visibleOnly = false)
             texts << tabs->tabText(i);
     }
     return texts;
+}
+
+// The report window's save dialog, answered with a file of the test's.
+class TSaveTo : public TPreviewDialogs
+{
+public:
+    explicit TSaveTo(QString path) : FPath(std::move(path)) {}
+    QString SavePdfFileName(QWidget*, const QString& proposedName) override
+    {
+        Proposed = proposedName;
+        return FPath;
+    }
+    void ShowError(QWidget*, const QString&, const QString& message) override { Errors << message; }
+    QString Proposed;
+    QStringList Errors;
+
+private:
+    QString FPath;
+};
+
+// Each word of a PDF with its box in 0.1 mm, from poppler's pdftotext.
+QList<std::tuple<QString, double, double, double>> PdfWords(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    process.waitForFinished(30000);
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re"));
+    QList<std::tuple<QString, double, double, double>> words;
+    for (auto it = word.globalMatch(QString::fromUtf8(process.readAllStandardOutput())); it.hasNext();) {
+        const auto match = it.next();
+        const double scale = 254.0 / 72.0;
+        words.append({match.captured(4), match.captured(1).toDouble() * scale,
+                      match.captured(3).toDouble() * scale, match.captured(2).toDouble() * scale});
+    }
+    return words;
 }
 
 } // namespace
@@ -842,6 +884,30 @@ void TestK6040Frm::printProtocolCollectsAndOpensTheReport()
         received += FForm->ComLog->Row(row).Kind == TComLogKind::Tx ? 0 : 1;
     QCOMPARE(received, 0);
     QCOMPARE(FForm->ComLog->Count(), 17);
+
+    // Saved as PDF from the report window: the register's own digits at their places.
+    if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        QTemporaryDir dir;
+        auto dialogs = std::make_unique<TSaveTo>(dir.filePath(QStringLiteral("protocol.pdf")));
+        TSaveTo* answers = dialogs.get();
+        report->SetDialogs(std::move(dialogs));
+        report->findChild<QToolButton*>(QStringLiteral("btnSaveToPDF"))->click();
+        QCOMPARE(answers->Proposed, QStringLiteral("K6040_SIM06040.pdf"));
+        QVERIFY(answers->Errors.isEmpty());
+        const auto words = PdfWords(dir.filePath(QStringLiteral("protocol.pdf")));
+        // (text, right edge or left edge when negative, top), rows at x = 1070.
+        const std::tuple<const char*, int, int> expected[] = {
+            {"22000", 1570, 410},    {"[0x55F0]", 1810, 410},      {"[0x1D7E]", 1810, 360},
+            {"[0x007D]", 1810, 670}, {"[0x00001388]", -1670, 870}, {"[0x00000055]", -1670, 970}};
+        for (const auto& [text, x, y] : expected) {
+            const auto found = std::find_if(words.begin(), words.end(), [&](const auto& w) {
+                return std::get<0>(w) == QLatin1String(text);
+            });
+            QVERIFY2(found != words.end(), text);
+            const double edge = x < 0 ? std::get<1>(*found) : std::get<2>(*found);
+            QVERIFY2(qAbs(edge - qAbs(x)) <= 1.5 && qAbs(std::get<3>(*found) - y) <= 1.5, text);
+        }
+    }
     report->close();
     QTRY_VERIFY(FForm->findChildren<TPrintPreviewFrm*>().isEmpty());
 }
