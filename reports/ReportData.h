@@ -32,6 +32,10 @@ TReportData CurrentReportData(bool simulated);
 // in one line what is wrong and where.
 std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error);
 
+// Why a text of a data file cannot go on the printed protocol (not Latin-1, a control character); empty
+// when it can.
+QString ReportTextProblem(const QString& text);
+
 // The detector's top-level keys of a report data file and their reading into `data`.
 QStringList DetectorJsonKeys();
 bool ReadDetectorJson(const QJsonObject& root, TReportData& data, QString& error);

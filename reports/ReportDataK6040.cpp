@@ -3,6 +3,7 @@
 #include "reports/ReportData.h"
 
 #include "panels/core/K6040Values.h"
+#include "util/StrUtils.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -67,6 +68,10 @@ bool ReadDetector(const QJsonObject& detector, TK6040_Params& params, QString& e
             continue;
         if (!value.isString()) {
             error = QStringLiteral("detector.%1 must be a string").arg(QLatin1String(field.Name));
+            return false;
+        }
+        if (const QString problem = ReportTextProblem(value.toString()); !problem.isEmpty()) {
+            error = QStringLiteral("detector.%1 %2").arg(QLatin1String(field.Name), problem);
             return false;
         }
         params.*field.Shown = value.toString();

@@ -373,6 +373,8 @@ void TestReportK6040::dataFileRefusals_data()
         << QByteArray(R"({"detector": {"u16_FilterWl": "395"}})") << "detector: unknown key \"u16_FilterWl\"";
     QTest::newRow("number instead of text")
         << QByteArray(R"({"detector": {"u16_FilterWL": 395}})") << "detector.u16_FilterWL must be a string";
+    QTest::newRow("bidirectional control") << QByteArray("{\"detector\": {\"u32_Energy_D2\": \"8\\u202e5\"}}")
+                                           << "detector.u32_Energy_D2 holds U+202E";
     QTest::newRow("raw digits too long")
         << QByteArray(R"({"detector": {"raw": {"u16_FilterWL": "0000018B"}}})")
         << "detector.raw.u16_FilterWL must be 1 to 4 hex digits";
