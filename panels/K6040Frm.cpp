@@ -211,8 +211,12 @@ TK6040Frm::TK6040Frm(QWidget* parent)
     });
     connect(ComDataPacket2, &TComDataPacket::Packet, this, &TK6040Frm::ComDataPacket2Packet);
     connect(DiagLine, &TLineTakeOver::Lost, this, &TK6040Frm::StreamLineLost);
+    // A new login level shows or hides pages at once; the many other state changes leave them alone.
     if (APPDataModule)
-        connect(APPDataModule, &TAPPDataModule::StateChanged, this, &TK6040Frm::UpdateControls);
+        connect(APPDataModule, &TAPPDataModule::StateChanged, this, [this] {
+            if (UserState() != FAppliedLevel)
+                UpdateControls();
+        });
 
     FormCreate<K6040Frm>();
     UpdateControls();
@@ -457,6 +461,7 @@ QWidget* TK6040Frm::CreateSignalPage()
 void TK6040Frm::UpdateControls()
 {
     const TUserState level = UserState();
+    FAppliedLevel = level;
     if (level == usNone)
         return;
     const bool editable = level == usOrvan;

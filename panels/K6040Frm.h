@@ -143,6 +143,7 @@ private:
     static const TParameterRow SignalAnalysis[8];
 
     int FRejectedPackets = 0;
+    TUserState FAppliedLevel = usNone;
 };
 
 extern QPointer<TK6040Frm> K6040Frm;

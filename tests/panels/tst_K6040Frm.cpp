@@ -668,6 +668,11 @@ void TestK6040Frm::userLevels()
     const QStringList requests = Requests();
     QCOMPARE(requests.contains(":0F06002E0002??"), editable);
     QCOMPARE(requests.isEmpty(), !editable);
+
+    // A new login while the panel is open applies at once.
+    F->Module->SetUserState(usCustomer);
+    QCOMPARE(TabTexts(FForm->OperationPager, true), QStringList{"DAC Offset"});
+    QVERIFY(!FForm->EDeviceID->isEnabled());
 }
 
 void TestK6040Frm::identityReadFillsTheWindowOnly()
