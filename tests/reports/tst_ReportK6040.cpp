@@ -62,10 +62,12 @@ std::unique_ptr<TRendered> Render(const TK6040_Params& params, const TK6040_Scan
     return rendered;
 }
 
-const TDrawOp* OnlyText(const TRecordingCanvas& canvas, const QString& text)
+std::optional<TDrawOp> OnlyText(const TRecordingCanvas& canvas, const QString& text)
 {
     const QList<TDrawOp> ops = canvas.TextOps(text);
-    return ops.size() == 1 ? &ops.first() : nullptr;
+    if (ops.size() != 1)
+        return std::nullopt;
+    return ops.first();
 }
 
 bool HasRect(const TRecordingCanvas& canvas, const TPageRect& rect, bool grey)
@@ -153,7 +155,7 @@ void TestReportK6040::blocksAndFrames()
     for (const auto& [title, bar, frame] : blocks) {
         QVERIFY2(HasRect(r->Canvas, bar, false), title);
         QVERIFY2(HasRect(r->Canvas, frame, false), title);
-        const TDrawOp* text = OnlyText(r->Canvas, QLatin1String(title));
+        const std::optional<TDrawOp> text = OnlyText(r->Canvas, QLatin1String(title));
         QVERIFY(text);
         QCOMPARE(text->Font.Size, 10.0);
         QVERIFY(text->Font.Bold);
@@ -201,21 +203,21 @@ void TestReportK6040::rows()
     QFETCH(int, rawRight);
     QFETCH(bool, rawLeftAligned);
     const auto r = Render(SomeParams());
-    const TDrawOp* labelOp = OnlyText(r->Canvas, label);
+    const std::optional<TDrawOp> labelOp = OnlyText(r->Canvas, label);
     QVERIFY(labelOp);
     QCOMPARE(labelOp->Rect.Left, X);
     QCOMPARE(labelOp->Rect.Top, y);
     QCOMPARE(labelOp->Font, (TPageFont{"Arial", 8, false, Qt::black}));
 
     QVERIFY(HasRect(r->Canvas, TPageRect{X + valueLeft, y, X + 510, y + 35}, true));
-    const TDrawOp* value = OnlyText(r->Canvas, shown);
+    const std::optional<TDrawOp> value = OnlyText(r->Canvas, shown);
     QVERIFY2(value, qPrintable(shown));
     QCOMPARE(value->Rect.Right, X + 500);
     QCOMPARE(value->Rect.Top, y);
     QCOMPARE(value->Font, (TPageFont{"Arial", 8, true, Qt::black}));
 
     QVERIFY(HasRect(r->Canvas, TPageRect{X + 590, y, X + rawRight, y + 35}, true));
-    const TDrawOp* rawOp = OnlyText(r->Canvas, raw);
+    const std::optional<TDrawOp> rawOp = OnlyText(r->Canvas, raw);
     QVERIFY2(rawOp, qPrintable(raw));
     if (rawLeftAligned)
         QCOMPARE(rawOp->Rect.Left, X + 600);
@@ -247,7 +249,7 @@ void TestReportK6040::runtimeRawField()
     params.Raw.u32_Runtime_D2 = digits;
     const auto r = Render(params);
     QVERIFY(OnlyText(r->Canvas, "1.4 h"));
-    const TDrawOp* op = OnlyText(r->Canvas, raw);
+    const std::optional<TDrawOp> op = OnlyText(r->Canvas, raw);
     QVERIFY(op);
     QCOMPARE(op->Rect.Left, X + 600);
 }
@@ -284,7 +286,7 @@ void TestReportK6040::scanSection()
     const auto r = Render(SomeParams(), SomeScan(), QMarginsF(20, top, 10, 15));
     QVERIFY(HasRect(r->Canvas, TPageRect{200, 1050 + shift, 2000, 1100 + shift}, false));
     QVERIFY(HasRect(r->Canvas, TPageRect{200, 1110 + shift, 2000, 2380}, false));
-    const TDrawOp* title = OnlyText(r->Canvas, "SPECTRUM SCAN");
+    const std::optional<TDrawOp> title = OnlyText(r->Canvas, "SPECTRUM SCAN");
     QVERIFY(title);
     QCOMPARE(title->Font, (TPageFont{"Arial", 10, true, Qt::black}));
     QList<TDrawOp> pictures;
