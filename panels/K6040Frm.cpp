@@ -733,13 +733,9 @@ void TK6040Frm::OpenReport()
     const auto [xMin, xMax] = ScanGraph->XRange();
     const auto [yMin, yMax] = ScanGraph->YRange();
     K6040_Scan_Data.View = TScanView{xMin, xMax, yMin, yMax};
-    auto* report = new TPrintPreviewFrm(this);
-    report->setAttribute(Qt::WA_DeleteOnClose);
-    report->ActiveInstrument = aiK6040;
-    report->Simulated = APPDataModule && IsSimulatedPort(APPDataModule->ComPort1->Port());
-    report->setWindowState(report->windowState() | Qt::WindowMaximized);
-    // Modal to the panel, without a loop of its own: the panel waits for nothing.
-    report->open();
+    // Modal, without a loop of its own: the panel waits for nothing.
+    TPrintPreviewFrm* report = TPrintPreviewFrm::Open(
+        aiK6040, this, APPDataModule && IsSimulatedPort(APPDataModule->ComPort1->Port()));
     Q_EMIT ReportOpened(report);
 }
 
