@@ -3,13 +3,15 @@
 #include "panels/K2040Frm.h"
 #include "panels/K3370Frm.h"
 #include "panels/K5530Frm.h"
+#include "panels/K6040Frm.h"
 
 QList<TPanelRow> ProductPanelTable()
 {
     return {
         {QStringLiteral("K 2040 HPLC Pump"), [](QWidget* owner) { return new TK2040Frm(owner); },
          TPanelWindowKind::MdiChild, QStringLiteral("K2040")},
-        {QStringLiteral("K 6040 UV/Vis Detector"), {}, TPanelWindowKind::MdiChild, QStringLiteral("K6040")},
+        {QStringLiteral("K 6040 UV/Vis Detector"), [](QWidget* owner) { return new TK6040Frm(owner); },
+         TPanelWindowKind::MdiChild, QStringLiteral("K6040")},
         {QStringLiteral("K 3370 Column Oven"), [](QWidget* owner) { return new TK3370Frm(owner); },
          TPanelWindowKind::OwnedWindow, QStringLiteral("K3370")},
         {QStringLiteral("K 7290/7260 Autosampler"), {}, TPanelWindowKind::MdiChild, QStringLiteral("K7290")},

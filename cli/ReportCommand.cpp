@@ -17,6 +17,8 @@ const char ReportUsage[] =
     "KIND is K2040 (pump), K7290 (autosampler) or K6040 (detector).\n"
     "FILE.json holds the instrument's data: {\"simulated\": false, \"identity\": {\"ManufacturerDeviceID\": "
     "...}}.\n"
+    "For K6040 it may also hold \"detector\" (the parameters) and \"scan\" (the two scan lists); README.md\n"
+    "describes the format.\n"
     "Missing fields print empty, as from an instrument that never answered; data from a simulated\n"
     "instrument (\"simulated\": true) print with a SIMULATED mark.\n"
     "OUT.pdf is replaced only once the whole PDF is written.\n"

@@ -22,6 +22,8 @@ const char ReadUsage[] = "Usage: orvan-cli read [--port PATH] [--baud RATE] --ma
                          "NAME<TAB>NOT SENT (the line was lost or the run interrupted before its turn) or\n"
                          "NAME<TAB>EXCEPTION <code> (the instrument refused). Exit status 0 only when every\n"
                          "read was answered. Without --port/--baud the settings of ComPort.ini are used.\n"
+                         "A register longer than one answer can carry (more than 125 registers, such as the\n"
+                         "detector's u32_Scan_Data_1 to u32_Scan_Data_6) is refused with the reason.\n"
                          "  --config-dir DIR   folder holding ComPort.ini (default: the toolbox's settings folder)\n";
 
 const char WriteUsage[] = "Usage: orvan-cli write [--port PATH] [--baud RATE] --map MAP NAME=DATA...\n"

@@ -30,7 +30,13 @@ bool TLineTakeOver::Take()
     }
     // Qt's lock file refuses a second open of the device while the first is open.
     TComPort* line = FDataModule->ComPort1;
-    Port->SetSettings(line->Settings());
+    TComPortSettings settings = line->Settings();
+    if (FFixedSettings) {
+        const QString port = settings.Port;
+        settings = *FFixedSettings;
+        settings.Port = port;
+    }
+    Port->SetSettings(settings);
     FLineWasOpen = line->Connected();
     line->Close();
     Splitter->Reset();

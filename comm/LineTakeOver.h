@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class TAPPDataModule;
 
 class TLineTakeOver : public QObject
@@ -23,6 +25,11 @@ public:
     // The line of its own and its splitter, for their owner's settings (start and stop texts).
     TComPort* const Port;
     TComDataPacket* const Splitter;
+
+    // Settings of its own for the taken line (a stream with fixed line settings); the port name still
+    // comes from the data module's line when the line is taken. Without them the line keeps the data
+    // module's settings.
+    void SetFixedSettings(const TComPortSettings& settings) { FFixedSettings = settings; }
 
     // Takes the line over. On failure the data module's port is reopened if it was open, LastError() says
     // why, and false is returned.
@@ -49,4 +56,5 @@ private:
     bool FHeld = false;
     bool FLineWasOpen = false;
     QString FLastError;
+    std::optional<TComPortSettings> FFixedSettings;
 };

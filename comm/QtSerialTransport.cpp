@@ -40,8 +40,12 @@ public:
 
     void Close() override
     {
-        if (FPort.isOpen())
-            FPort.close();
+        if (!FPort.isOpen())
+            return;
+        // QSerialPort drops what it has not written yet on close; a last frame written just before
+        // (the detector's "stop streaming") must still reach the line. flush() does not block.
+        FPort.flush();
+        FPort.close();
     }
 
     bool IsOpen() const override { return FPort.isOpen(); }

@@ -394,6 +394,15 @@ void TDevicePanel::SendAddressedItem(const QString& field, const QString& frame,
         CountQueuedWrite();
 }
 
+void TDevicePanel::SendItem(const TComQueueItemPtr& item)
+{
+    if (!APPDataModule || !item)
+        return;
+    Queue(item);
+    if (item->Access == mbaWrite)
+        CountQueuedWrite();
+}
+
 bool TDevicePanel::SendTxValue(const QString& AField, qint64 value, const QString& caption)
 {
     const TModBusRegister* row = ModBus->SelectField(AField);

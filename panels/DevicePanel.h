@@ -83,6 +83,9 @@ public:
     bool SendTxValue(const QString& AField, qint64 value, const QString& caption = {});
     // Queues a request built by address (a gradient step, a block of the scan buffer).
     void SendAddressedItem(const QString& field, const QString& frame, TModBusAccess access);
+    // Queues an item made elsewhere (by a headless sequence through the request factory), logged and
+    // counted like the panel's own.
+    void SendItem(const TComQueueItemPtr& item);
 
     // Reads of every row, in table order.
     void ReadParameters(TParameterTable table);

@@ -23,7 +23,7 @@ QString TParameterRow::FieldCaption() const
 QString ShownText(const TParameterRow& row, int value)
 {
     if (row.Kind == TValueKind::Scaled)
-        return FormatFixed(Units::FromRegister(value, row.Scale), 6, row.Decimals);
+        return FormatFixed(Units::FromRegister(value, row.Scale), row.Precision, row.Decimals);
     return QString::number(value);
 }
 

@@ -28,6 +28,7 @@ struct TParameterRow {
     int Decimals = 0;
     std::string_view Suffix = {}; // edits: " mbar"
     std::string_view Hint = {};   // edits: "(default: 800)"
+    int Precision = 6;            // Scaled: significant digits before the exponent form is used
 
     QString FieldName() const { return QString::fromLatin1(Field.data(), qsizetype(Field.size())); }
     QString ControlName() const { return QString::fromLatin1(Control.data(), qsizetype(Control.size())); }

@@ -13,15 +13,15 @@ TReportData CurrentReportData(bool simulated)
     TReportData data;
     data.DeviceData = Common_Data_DeviceData;
     data.Simulated = simulated;
+    data.K6040Params = K6040_Params_Data;
+    data.K6040Scan = K6040_Scan_Data;
     return data;
 }
-
-namespace {
 
 // Why `text` cannot go on the printed protocol, empty when it can. The protocol's fonts and the
 // instruments' 8-bit registers carry Latin-1 only; control characters have no place on paper, and
 // bidirectional controls (U+202E turns "00012" into "21000") fall outside Latin-1 too.
-QString TextProblem(const QString& text)
+QString ReportTextProblem(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -37,6 +37,8 @@ QString TextProblem(const QString& text)
     }
     return {};
 }
+
+namespace {
 
 bool OnlyKnownKeys(const QJsonObject& object, const QStringList& known, const QString& where, QString& error)
 {
@@ -120,7 +122,7 @@ bool ReadIdentity(const QJsonObject& identity, TCommon_Data_DeviceData& record, 
             error = QStringLiteral("identity.%1 must be a string").arg(QLatin1String(text.name));
             return false;
         }
-        if (const QString problem = TextProblem(value.toString()); !problem.isEmpty()) {
+        if (const QString problem = ReportTextProblem(value.toString()); !problem.isEmpty()) {
             error = QStringLiteral("identity.%1 %2").arg(QLatin1String(text.name), problem);
             return false;
         }
@@ -155,7 +157,8 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
         return std::nullopt;
     }
     const QJsonObject root = document.object();
-    if (!OnlyKnownKeys(root, {QStringLiteral("simulated"), QStringLiteral("identity")}, QString(), error))
+    if (!OnlyKnownKeys(root, QStringList{QStringLiteral("simulated"), QStringLiteral("identity")} + DetectorJsonKeys(),
+                       QString(), error))
         return std::nullopt;
 
     TReportData data;
@@ -176,5 +179,7 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
         if (!ReadIdentity(identity.toObject(), data.DeviceData, error))
             return std::nullopt;
     }
+    if (!ReadDetectorJson(root, data, error))
+        return std::nullopt;
     return data;
 }

@@ -2,11 +2,14 @@
 #pragma once
 
 #include "modbus/DeviceData.h"
+#include "panels/core/K6040Data.h"
 
 #include <QByteArray>
 #include <QDate>
 
 #include <optional>
+
+class QJsonObject;
 
 struct TReportData
 {
@@ -16,6 +19,9 @@ struct TReportData
     bool Simulated = false;
     // The date of the test confirmation.
     QDate Date = QDate::currentDate();
+    // The detector's parameters and its last spectrum scan, with the part of the chart on view.
+    TK6040_Params K6040Params;
+    TK6040_Scan K6040Scan;
 };
 
 // The records as the panels have left them, dated today.
@@ -25,3 +31,11 @@ TReportData CurrentReportData(bool simulated);
 // empty, as from an instrument that never answered. On anything else than such a file: nothing, and `error`
 // says in one line what is wrong and where.
 std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error);
+
+// Why a text of a data file cannot go on the printed protocol (not Latin-1, a control character); empty
+// when it can.
+QString ReportTextProblem(const QString& text);
+
+// The detector's top-level keys of a report data file and their reading into `data`.
+QStringList DetectorJsonKeys();
+bool ReadDetectorJson(const QJsonObject& root, TReportData& data, QString& error);

@@ -72,6 +72,10 @@ public:
     void PrintText(int x, int y, const QString& Text, TAlignment HAlign);
     void TextOutCheck(TPageCanvas& ACanvas, int X, int Y, const QString& Text, bool Checked);
 
+    // The detector: its calibration and lamp data beside the instrument information, and its spectrum scan.
+    void PrintK6040Settings();
+    void PrintK6040Scan();
+
 private:
     void SetFont(const QString& name, double size, bool bold);
     void ValueField(int x1, int y1, int x2, int y2);

@@ -3,9 +3,11 @@
 
 std::span<const TSectionDrawer> SectionDrawers(TActiveInstrument instrument)
 {
+    static constexpr TSectionDrawer detector[] = {&TReportPage::PrintK6040Settings, &TReportPage::PrintK6040Scan};
     switch (instrument) {
+    case aiK6040:
+        return detector;
     case aiK7290: // autosampler
-    case aiK6040: // detector
     case aiK2040: // pump: the common parts only
         break;
     }

@@ -18,6 +18,7 @@ QString RegisterMapOfKind(const QString& kind)
 std::unique_ptr<TInstrumentModel> CreateOvenModel();
 std::unique_ptr<TInstrumentModel> CreatePumpModel();
 std::unique_ptr<TInstrumentModel> CreateDegasserModel();
+std::unique_ptr<TInstrumentModel> CreateDetectorModel();
 
 std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& kind)
 {
@@ -27,5 +28,7 @@ std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& kind)
         return CreatePumpModel();
     if (kind == QLatin1String("K5530"))
         return CreateDegasserModel();
+    if (kind == QLatin1String("K6040"))
+        return CreateDetectorModel();
     return std::make_unique<TInstrumentModel>();
 }

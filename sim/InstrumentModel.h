@@ -4,6 +4,8 @@
 
 #include "sim/RegisterBank.h"
 
+#include <QByteArray>
+
 #include <memory>
 
 class TInstrumentModel
@@ -17,6 +19,13 @@ public:
     virtual void HoldingWritten(TRegisterBank& /*bank*/, std::uint16_t /*address*/, int /*count*/) {}
     // Called before each request is answered, with the milliseconds since the simulator started.
     virtual void Advance(TRegisterBank& /*bank*/, qint64 /*nowMs*/) {}
+
+    // Whether the instrument sends on its own now (a diagnostic stream); while it does, the simulator
+    // asks for Unsolicited() every StreamTickMs.
+    virtual bool IsSending() const { return false; }
+    // What the instrument has sent on its own up to `nowMs` since the last call, as bytes on the line.
+    virtual QByteArray Unsolicited(TRegisterBank& /*bank*/, qint64 /*nowMs*/) { return {}; }
+    static constexpr int StreamTickMs = 50;
 };
 
 // The instruments the simulator can play: K2040, K6040, K3370, K7290, K7260, K5530.

@@ -123,6 +123,11 @@ std::optional<QByteArray> TInstrumentSimulator::Answer(const QByteArray& request
     return (QLatin1Char(':') + answer + Lrc(answer) + QLatin1String("\r\n")).toLatin1();
 }
 
+QByteArray TInstrumentSimulator::Unsolicited()
+{
+    return FModel->Unsolicited(FBank, FClock.elapsed());
+}
+
 QString TInstrumentSimulator::ExceptionAnswer(int function, int code) const
 {
     return FMap->SlaveAddress() + Dec2Hex((function | ExceptionBit) & 0xFF, 2) + Dec2Hex(code, 2);

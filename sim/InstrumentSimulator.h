@@ -12,7 +12,8 @@
 #include <memory>
 #include <optional>
 
-struct TSimIdentity {
+struct TSimIdentity
+{
     QString ManufacturerDeviceID;
     QString ManufacturerID = QStringLiteral("ORVAN");
     QString OEMDeviceID;
@@ -41,6 +42,10 @@ public:
     // The answer frame (":" through the LRC, with CR LF) to a request line (":" through the check field);
     // nothing for a frame that is not for this slave, cannot be parsed, or carries a wrong LRC.
     std::optional<QByteArray> Answer(const QByteArray& requestLine);
+
+    // What the instrument sends on its own (a diagnostic stream) since the last call; see IsSending().
+    QByteArray Unsolicited();
+    bool IsSending() const { return FModel->IsSending(); }
 
     QString Kind() const { return FKind; }
     TRegisterBank& Bank() { return FBank; }

@@ -6,6 +6,8 @@ TSimulatedInstrument::TSimulatedInstrument(const QString& kind, QObject* parent)
     : QObject(parent), FSimulator(kind), FLink(this)
 {
     connect(&FLink, &TPtyLink::LineReceived, this, &TSimulatedInstrument::OnLine);
+    FStreamTimer.setInterval(TInstrumentModel::StreamTickMs);
+    connect(&FStreamTimer, &QTimer::timeout, this, &TSimulatedInstrument::SendUnsolicited);
 }
 
 bool TSimulatedInstrument::Start()
@@ -20,6 +22,8 @@ void TSimulatedInstrument::OnLine(const QByteArray& line)
     if (Faults.Silent || (Faults.DropEveryNth > 0 && FRequests % Faults.DropEveryNth == 0))
         return;
     const std::optional<QByteArray> answer = FSimulator.Answer(line);
+    if (FSimulator.IsSending() && !FStreamTimer.isActive())
+        FStreamTimer.start();
     if (!answer)
         return;
     int delay = Faults.DelayMs;
@@ -30,4 +34,13 @@ void TSimulatedInstrument::OnLine(const QByteArray& line)
         FLink.Write(bytes);
     else
         QTimer::singleShot(delay, this, [this, bytes] { FLink.Write(bytes); });
+}
+
+void TSimulatedInstrument::SendUnsolicited()
+{
+    const QByteArray bytes = FSimulator.Unsolicited();
+    if (!bytes.isEmpty() && !Faults.Silent)
+        FLink.Write(bytes);
+    if (!FSimulator.IsSending())
+        FStreamTimer.stop();
 }

@@ -5,11 +5,12 @@
 #include "sim/PtyLink.h"
 
 #include <QObject>
+#include <QTimer>
 
 // Named failure modes, so a test says what it simulates.
 struct TSimFaults {
     int DelayMs = 0;        // every answer this late
-    bool Silent = false;    // no answer at all
+    bool Silent = false;    // no answer at all, nothing sent on its own
     int DropEveryNth = 0;   // no answer to every n-th request
     int LateEveryNth = 0;   // every n-th answer comes LateMs late
     int LateMs = 0;
@@ -37,8 +38,10 @@ Q_SIGNALS:
 
 private:
     void OnLine(const QByteArray& line);
+    void SendUnsolicited();
 
     TInstrumentSimulator FSimulator;
     TPtyLink FLink;
     int FRequests = 0;
+    QTimer FStreamTimer; // runs only while the instrument sends on its own
 };

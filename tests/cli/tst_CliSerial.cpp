@@ -118,6 +118,11 @@ void TestCliSerial::refusedBeforeAnythingIsSent()
     QVERIFY(run.err.contains("Pump_Flow"));
     run = Cli({"read", "--port", FPort, "--map", "K2040", "Options"});
     QCOMPARE(run.out, QStringLiteral("Options\t0004\t\n")); // the write before it was not sent either
+    // A row longer than one answer can carry is refused with the reason, nothing is sent.
+    run = Cli({"read", "--port", FPort, "--map", "K6040", "Version", "u32_Scan_Data_2"});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY(run.err.contains("u32_Scan_Data_2 holds 204 registers; one read carries at most 125"));
     run = Cli({"read", "--port", FPort, "--map", "K9", "Options"});
     QCOMPARE(run.exitCode, 2);
     run = Cli({"read", "--port", "/dev/does-not-exist", "--map", "K2040", "Options"});

@@ -1,0 +1,164 @@
+#include "panels/core/K6040ProtocolCollection.h"
+
+#include "comm/RegisterTransaction.h"
+#include "panels/core/K6040Values.h"
+#include "util/StrUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString LastField = QStringLiteral("u16_Integration_Time");
+
+} // namespace
+
+TK6040ProtocolCollection::TK6040ProtocolCollection(const TModbus& map, TCommon_Data_DeviceData& identity,
+                                                   TK6040_Params& params, TSend send, QObject* parent)
+    : QObject(parent), FMap(map), FIdentity(identity), FParams(params), FSend(std::move(send))
+{
+}
+
+const QStringList& TK6040ProtocolCollection::Fields()
+{
+    static const QStringList fields = {QStringLiteral("ManufacturerDeviceID"),
+                                       QStringLiteral("ManufacturerID"),
+                                       QStringLiteral("OEMDeviceID"),
+                                       QStringLiteral("OEMID"),
+                                       QStringLiteral("Serial"),
+                                       QStringLiteral("DeviceClass"),
+                                       QStringLiteral("Version"),
+                                       QStringLiteral("Options"),
+                                       QStringLiteral("u16_DAC_Offset_Zero_1"),
+                                       QStringLiteral("u16_DAC_Offset_Zero_2"),
+                                       QStringLiteral("u16_DAC_Offset_Span_1"),
+                                       QStringLiteral("u16_DAC_Offset_Span_2"),
+                                       QStringLiteral("u16_FilterWL"),
+                                       QStringLiteral("u32_Runtime_D2"),
+                                       QStringLiteral("u32_Ignitions_D2"),
+                                       QStringLiteral("u32_Energy_D2"),
+                                       LastField};
+    return fields;
+}
+
+bool TK6040ProtocolCollection::Start()
+{
+    if (WaitForData)
+        return false;
+    std::vector<TComQueueItemPtr> items;
+    for (const QString& field : Fields()) {
+        const TRegisterTransaction read = MakeRegisterTransaction(FMap, mbaRead, field);
+        if (!read)
+            return false;
+        items.push_back(read.Item);
+    }
+    FItems = items;
+    WaitForData = true;
+    for (const TComQueueItemPtr& item : items)
+        FSend(item);
+    return true;
+}
+
+void TK6040ProtocolCollection::Cancel()
+{
+    FItems.clear();
+    WaitForData = false;
+}
+
+void TK6040ProtocolCollection::End(bool complete)
+{
+    Cancel();
+    Q_EMIT Finished(complete);
+}
+
+bool TK6040ProtocolCollection::Received(const TComQueueItemPtr& item)
+{
+    const auto own = std::find(FItems.begin(), FItems.end(), item);
+    if (!item || own == FItems.end())
+        return false;
+    FItems.erase(own);
+    if (!item->HasReply()) {
+        End(false);
+        return true;
+    }
+    Store(*item);
+    if (item->Field == LastField)
+        End(true);
+    return true;
+}
+
+void TK6040ProtocolCollection::Store(const TComQueueItem& item)
+{
+    const bool value = item.IsAnswered() && !IsExceptionAnswer(item.RxBuffer);
+    const TModBusTokens tokens = value ? ReadTokenize(item.RxBuffer, ttRx, item.Is32Bit) : TModBusTokens();
+    const QString& field = item.Field;
+    const int v = Hex2Dec(tokens.Data);
+
+    struct TText
+    {
+        const char* Field;
+        QString TCommon_Data_DeviceData::*Record;
+    };
+    static const TText texts[] = {
+        {"ManufacturerDeviceID", &TCommon_Data_DeviceData::ManufacturerDeviceID},
+        {"ManufacturerID", &TCommon_Data_DeviceData::ManufacturerID},
+        {"OEMDeviceID", &TCommon_Data_DeviceData::OEMDeviceID},
+        {"OEMID", &TCommon_Data_DeviceData::OEMID},
+        {"Serial", &TCommon_Data_DeviceData::Serial},
+    };
+    for (const TText& text : texts) {
+        if (field == QLatin1String(text.Field)) {
+            FIdentity.*text.Record = tokens.DataAsString;
+            return;
+        }
+    }
+    if (field == QLatin1String("DeviceClass")) {
+        FIdentity.DeviceClass = DeviceClassBits(tokens.Data);
+        return;
+    }
+    if (field == QLatin1String("Options")) {
+        FIdentity.Options = OptionBits(tokens.Data);
+        return;
+    }
+    if (field == QLatin1String("Version")) {
+        FIdentity.Version = VersionText(tokens.Data);
+        return;
+    }
+
+    struct TParam
+    {
+        const char* Field;
+        QString TK6040_Params::*Shown;
+        QString TK6040_Params::TRaw::*Raw;
+    };
+    static const TParam params[] = {
+        {"u16_DAC_Offset_Zero_1", &TK6040_Params::u16_DAC_Offset_Zero_1,
+         &TK6040_Params::TRaw::u16_DAC_Offset_Zero_1},
+        {"u16_DAC_Offset_Zero_2", &TK6040_Params::u16_DAC_Offset_Zero_2,
+         &TK6040_Params::TRaw::u16_DAC_Offset_Zero_2},
+        {"u16_DAC_Offset_Span_1", &TK6040_Params::u16_DAC_Offset_Span_1,
+         &TK6040_Params::TRaw::u16_DAC_Offset_Span_1},
+        {"u16_DAC_Offset_Span_2", &TK6040_Params::u16_DAC_Offset_Span_2,
+         &TK6040_Params::TRaw::u16_DAC_Offset_Span_2},
+        {"u16_FilterWL", &TK6040_Params::u16_FilterWL, &TK6040_Params::TRaw::u16_FilterWL},
+        {"u32_Runtime_D2", &TK6040_Params::u32_Runtime_D2, &TK6040_Params::TRaw::u32_Runtime_D2},
+        {"u32_Ignitions_D2", &TK6040_Params::u32_Ignitions_D2, &TK6040_Params::TRaw::u32_Ignitions_D2},
+        {"u32_Energy_D2", &TK6040_Params::u32_Energy_D2, &TK6040_Params::TRaw::u32_Energy_D2},
+        {"u16_Integration_Time", &TK6040_Params::u16_Integration_Time,
+         &TK6040_Params::TRaw::u16_Integration_Time},
+    };
+    for (const TParam& param : params) {
+        if (field != QLatin1String(param.Field))
+            continue;
+        QString shown = QString::number(v);
+        if (field == QLatin1String("u32_Runtime_D2"))
+            shown = K6040::RuntimeHoursText(v);
+        else if (field == LastField)
+            shown = K6040::IntegrationTimeText(v);
+        FParams.*param.Shown = shown;
+        // Without an answer there are no register digits; the shown 0 stands alone.
+        FParams.Raw.*param.Raw = value ? tokens.Data.toUpper() : QString();
+        if (field == LastField)
+            Q_EMIT IntegrationTimeRead(shown);
+        return;
+    }
+}
