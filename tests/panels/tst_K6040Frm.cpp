@@ -728,7 +728,7 @@ void TestK6040Frm::wholeScanThroughThePanel()
     // The blocks are logged like any read.
     QStringList fields;
     for (int row = 0; row < FForm->ComLog->Count(); ++row)
-        fields << FForm->ComLog->Row(row).Cells[lcField];
+        fields << FForm->ComLog->Row(row).Field;
     QVERIFY(fields.contains("ScanBuffer_152") && fields.contains("u64_ScanProgToModify"));
 }
 
