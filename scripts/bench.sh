@@ -5,3 +5,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVAN_BUILD_DIR:-$root/build}"
 "$root/scripts/bootstrap.sh" "$build"
 "$build/bench/orvan-bench-engine"
+if [ -x "$build/bench/orvan-bench-readall" ]; then
+    "$build/bench/orvan-bench-readall"
+fi

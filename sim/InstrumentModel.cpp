@@ -18,6 +18,7 @@ QString RegisterMapOfKind(const QString& kind)
 std::unique_ptr<TInstrumentModel> CreateOvenModel();
 std::unique_ptr<TInstrumentModel> CreatePumpModel();
 std::unique_ptr<TInstrumentModel> CreateDegasserModel();
+std::unique_ptr<TInstrumentModel> CreateAutosamplerModel(bool smallDrive);
 
 std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& kind)
 {
@@ -27,5 +28,7 @@ std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& kind)
         return CreatePumpModel();
     if (kind == QLatin1String("K5530"))
         return CreateDegasserModel();
+    if (kind == QLatin1String("K7290") || kind == QLatin1String("K7260"))
+        return CreateAutosamplerModel(kind == QLatin1String("K7260"));
     return std::make_unique<TInstrumentModel>();
 }
