@@ -130,11 +130,17 @@ int main(int argc, char* argv[])
     out << "\"Read All\": " << ReadAllFields().size() << " reads"
         << (allAnswered ? " (all answered)" : " (NOT all answered)") << ", median of " << runs << " runs\n";
     out << "floor at 115200 baud:    " << QString::number(floorMs, 'f', 1) << " ms (20 ms spacing per read + "
-        << QString::number(floorMs - 75 * TAPPDataModule::PollInterval, 'f', 1) << " ms of bytes)\n";
+        << QString::number(floorMs - 75 * TAPPDataModule::PollInterval, 'f', 1)
+        << " ms of bytes; a pseudo-terminal adds no baud-rate delay)\n";
     out << "engine alone:            " << QString::number(engineMs, 'f', 1) << " ms, ratio "
         << QString::number(engineMs / floorMs, 'f', 3) << '\n';
     out << "through the window:      " << QString::number(windowMs, 'f', 1) << " ms, ratio "
         << QString::number(windowMs / floorMs, 'f', 3) << " (" << logged << " log rows)\n";
+    // The pseudo-terminal delivers at once, so the spacing alone shows what the program adds per read.
+    const double spacingMs = 75.0 * TAPPDataModule::PollInterval;
+    out << "over the spacing alone:  engine " << QString::number(engineMs / spacingMs, 'f', 3) << ", window "
+        << QString::number(windowMs / spacingMs, 'f', 3) << " ("
+        << QString::number((windowMs - spacingMs) / 75.0, 'f', 2) << " ms per read on top of the 20 ms)\n";
     sim.terminate();
     sim.waitForFinished(3000);
     return 0;
