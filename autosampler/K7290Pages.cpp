@@ -66,16 +66,15 @@ QHBoxLayout* ButtonRow(std::initializer_list<QWidget*> buttons)
 
 QGroupBox* TK7290Frm::CreateSettingsGroup(TSettingGroupId id, QWidget* parent)
 {
+    // Captions take one width, so the values of edits and lists line up.
+    constexpr int CaptionWidth = 210;
     const TSettingGroup& group = SettingGroup(id);
     const QString caption = QString::fromLatin1(group.Caption.data(), qsizetype(group.Caption.size()));
     auto* box = new QGroupBox(caption, parent);
     box->setObjectName(QString(caption).remove(QLatin1Char(' ')).remove(QLatin1Char('-')) +
                        QStringLiteral("Group"));
-    auto* grid = new QGridLayout(box);
-    int line = 0;
+    auto* rows = new QVBoxLayout(box);
     for (const TSettingRow& row : group.Rows) {
-        auto* hint = new QLabel(row.HintText(), box);
-        hint->setVisible(!row.Hint.empty());
         if (row.IsEdit()) {
             auto* edit = new TLabeledEdit(row.CaptionText(),
                                           row.Kind == TSettingKind::Number ? TLabeledEdit::TEditMode::Float
@@ -84,34 +83,36 @@ QGroupBox* TK7290Frm::CreateSettingsGroup(TSettingGroupId id, QWidget* parent)
             edit->setObjectName(row.ControlName());
             edit->SetSuffix(row.SuffixText());
             edit->SetHint(row.HintText());
-            hint->hide();
-            edit->SetCaptionWidth(210);
+            edit->SetCaptionWidth(CaptionWidth);
             edit->SetEditWidth(90);
             edit->SetText(row.Kind == TSettingKind::Number ? FormatFixed(0, row.Precision, row.Decimals)
                                                            : QStringLiteral("0"));
-            grid->addWidget(edit, line, 0, 1, 2, Qt::AlignLeft);
-        } else if (row.IsList()) {
+            rows->addWidget(edit, 0, Qt::AlignLeft);
+            continue;
+        }
+        auto* line = new QHBoxLayout;
+        if (row.IsList()) {
             auto* label = new QLabel(row.CaptionText(), box);
-            label->setMinimumWidth(210);
+            label->setFixedWidth(CaptionWidth);
             auto* combo = new QComboBox(box);
             combo->setObjectName(row.ControlName());
             combo->addItems(SettingItems(row));
             combo->setMinimumWidth(120);
             label->setBuddy(combo);
-            grid->addWidget(label, line, 0);
-            grid->addWidget(combo, line, 1, Qt::AlignLeft);
+            line->addWidget(label);
+            line->addWidget(combo);
         } else if (row.Kind == TSettingKind::Flag) {
             QCheckBox* flag = row.Field == "u16_InjectStatic" ? new TTriStateCheckBox(row.CaptionText(), box)
                                                               : new QCheckBox(row.CaptionText(), box);
             flag->setObjectName(row.ControlName());
-            grid->addWidget(flag, line, 0, 1, 2);
+            line->addWidget(flag);
         }
-        grid->addWidget(hint, line, 2);
-        ++line;
+        if (!row.Hint.empty())
+            line->addWidget(new QLabel(row.HintText(), box));
+        line->addStretch();
+        rows->addLayout(line);
     }
-    grid->setColumnStretch(3, 1);
-    grid->addLayout(ButtonRow({ActionButton(ReadAction(id), box), ActionButton(WriteAction(id), box)}), line,
-                    0, 1, 3);
+    rows->addLayout(ButtonRow({ActionButton(ReadAction(id), box), ActionButton(WriteAction(id), box)}));
     return box;
 }
 
@@ -178,12 +179,9 @@ void TK7290Frm::CreatePositionSetupPage()
 
     RackPositionsPage = new QWidget(PositionSetupTabs);
     RackPositionsPage->setObjectName(QStringLiteral("RackPositionsPage"));
-    auto* racks = new QHBoxLayout;
-    racks->addWidget(CreateSettingsGroup(sgRack1, RackPositionsPage), 0, Qt::AlignTop);
-    racks->addWidget(CreateSettingsGroup(sgRack2, RackPositionsPage), 0, Qt::AlignTop);
-    racks->addStretch();
     auto* layout = new QVBoxLayout(RackPositionsPage);
-    layout->addLayout(racks);
+    layout->addWidget(CreateSettingsGroup(sgRack1, RackPositionsPage), 0, Qt::AlignLeft);
+    layout->addWidget(CreateSettingsGroup(sgRack2, RackPositionsPage), 0, Qt::AlignLeft);
     config->setParent(RackPositionsPage);
     layout->addWidget(config, 0, Qt::AlignLeft);
     layout->addStretch();
@@ -498,8 +496,14 @@ void TK7290Frm::CreateStatusColumn()
         serviceLayout->addWidget(button);
     }
 
-    for (QGroupBox* group : {positions, other, motorStates, sensorStates, io, service})
+    // Tight rows, so that the whole column fits a screen's height.
+    for (QGroupBox* group : {positions, other, motorStates, sensorStates, io, service}) {
+        group->layout()->setSpacing(2);
+        group->layout()->setContentsMargins(6, 4, 6, 4);
         statusLayout->addWidget(group);
+    }
+    statusLayout->setSpacing(4);
+    statusLayout->setContentsMargins(4, 4, 4, 4);
     statusLayout->addStretch();
 
     StatusColumn = new QScrollArea(this);

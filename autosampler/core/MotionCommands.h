@@ -59,13 +59,13 @@ struct TCommandRecipe
 struct TCommandInput
 {
     std::string_view Control; // "EPosX"
-    TTypedField Field() const;
-
     std::string_view Caption;
     std::string_view Unit;
     TConversion Conversion = TConversion::Plain;
     bool IntegerText = false;
     bool Wide = false; // split into two 16-bit halves
+
+    TTypedField Field() const;
 };
 
 std::span<const TCommandRecipe> CommandRecipes();
