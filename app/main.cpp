@@ -10,6 +10,7 @@
 #include <QCommandLineParser>
 #include <QFont>
 #include <QTextStream>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -94,5 +95,11 @@ int main(int argc, char* argv[])
 
     mainForm.showMaximized();
     ActionUpdater::RequestUpdate();
+    // An unusable settings file is said once, in the window too: a technician rarely watches stderr.
+    if (!dataModule.SettingsNotes().isEmpty()) {
+        QTimer::singleShot(0, &mainForm, [&mainForm, &dataModule] {
+            MessageBoxes::Warning(&mainForm, dataModule.SettingsNotes().join(QLatin1Char('\n')));
+        });
+    }
     return app.exec();
 }

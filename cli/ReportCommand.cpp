@@ -1,5 +1,6 @@
 // orvan-cli report: renders a test protocol to PDF without a window.
 #include "cli/CliCommands.h"
+#include "util/StrUtils.h"
 
 #include "reports/ReportPage.h"
 #include "reports/ReportPdf.h"
@@ -73,7 +74,7 @@ int RunReportCommand(const QStringList& args, TCliStreams io)
                                                            {QStringLiteral("K6040"), aiK6040}};
     const QString kind = options.value(QStringLiteral("--kind"));
     if (!kinds.contains(kind))
-        return UsageError(QStringLiteral("unknown kind '%1' (use one of K2040, K7290, K6040)").arg(kind), io);
+        return UsageError(QStringLiteral("unknown kind '%1' (use one of K2040, K7290, K6040)").arg(Printable(kind)), io);
 
     const QString dataPath = options.value(QStringLiteral("--data"));
     QFile dataFile(dataPath);

@@ -27,6 +27,12 @@ bool TComPort::Open()
             Q_EMIT Error(reason);
         });
     }
+    // Checked here, before the serial layer takes a lock file named after it.
+    if (const QString problem = PortNameProblem(FSettings.Port); !problem.isEmpty()) {
+        FLastError = problem;
+        Q_EMIT Error(FLastError);
+        return false;
+    }
     if (!FTransport->Open(FSettings)) {
         FLastError = FTransport->ErrorString();
         Q_EMIT Error(FLastError);

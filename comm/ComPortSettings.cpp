@@ -1,6 +1,13 @@
 #include "comm/ComPortSettings.h"
 
+#include "util/StrUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,21 +88,84 @@ QString StopBitsText(QSerialPort::StopBits bits)
     }
 }
 
+namespace {
+
+// Why the file as a whole cannot be read as settings, empty when it can (or does not exist).
+QString FileProblem(const QString& iniPath)
+{
+    const QFileInfo info(iniPath);
+    if (!info.exists())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a file");
+    QFile file(iniPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0'))
+        return QStringLiteral("it is not a text file (it holds NUL bytes; UTF-16 or binary content?)");
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError())
+        return QStringLiteral("it is not UTF-8 text");
+    return {};
+}
+
+// A value that cannot be a line setting whatever its key: control characters (a newline or NUL written
+// as an escape) would reach the serial layer or the lock file name.
+bool HasControlCharacters(const QString& value)
+{
+    return std::any_of(value.begin(), value.end(), IsControlChar);
+}
+
+QString SettingsText(const TComPortSettings& settings)
+{
+    return QStringLiteral("%1, %2 baud, %3 data bits, parity %4, %5 stop bit(s), flow control %6")
+        .arg(settings.Port)
+        .arg(settings.BaudRate)
+        .arg(DataBitsText(settings.DataBits), ParityText(settings.Parity), StopBitsText(settings.StopBits),
+             settings.FlowControl);
+}
+
+} // namespace
+
+QString PortNameProblem(const QString& port)
+{
+    if (port.trimmed().isEmpty())
+        return QStringLiteral("The port name is empty.");
+    if (HasControlCharacters(port))
+        return QStringLiteral("The port name \"%1\" contains control characters; it cannot name a serial port.")
+            .arg(Printable(port));
+    return {};
+}
+
 QStringList LoadComPortSettings(const QString& iniPath, TComPortSettings& settings)
 {
-    QStringList notes;
+    const auto report = [&](const QStringList& problems) {
+        if (problems.isEmpty())
+            return QStringList{};
+        return QStringList{QStringLiteral("%1: %2. Using %3.")
+                               .arg(iniPath, problems.join(QLatin1String("; ")), SettingsText(settings))};
+    };
+    const QString fileProblem = FileProblem(iniPath);
+    if (!fileProblem.isEmpty())
+        return report({fileProblem});
     QSettings ini(iniPath, QSettings::IniFormat);
+    if (ini.status() == QSettings::FormatError)
+        return report({QStringLiteral("it is not a valid settings file (broken syntax)")});
+
+    QStringList problems;
     ini.beginGroup(QLatin1String(ComPortSection));
     auto read = [&](const char* key, auto apply) {
         if (!ini.contains(QLatin1String(key)))
             return;
-        const QString value = ini.value(QLatin1String(key)).toString().trimmed();
-        if (!apply(value))
-            notes << QStringLiteral("%1: \"%2\" is not a valid value for %3; keeping the previous setting.")
-                         .arg(iniPath, value, QLatin1String(key));
+        const QString raw = ini.value(QLatin1String(key)).toString();
+        const QString value = raw.trimmed();
+        if (HasControlCharacters(raw) || !apply(value))
+            problems << QStringLiteral("\"%1\" is not a valid value for %2").arg(Printable(raw), QLatin1String(key));
     };
     read("Port", [&](const QString& v) {
-        if (v.isEmpty())
+        if (!PortNameProblem(v).isEmpty())
             return false;
         settings.Port = v;
         return true;
@@ -149,7 +219,7 @@ QStringList LoadComPortSettings(const QString& iniPath, TComPortSettings& settin
         settings.FlowControl = v;
         return true;
     });
-    return notes;
+    return report(problems);
 }
 
 QString StoreComPortSettings(const QString& iniPath, const TComPortSettings& settings)

@@ -22,8 +22,14 @@ inline constexpr char ComPortIniName[] = "ComPort.ini";
 inline constexpr char ComPortSection[] = "ComPort1";
 
 // Reads the settings file over `settings`: a missing file or key, or a value that is not one of the
-// known texts, leaves that setting as it was. Returns a note per ignored value (empty when all is well).
+// known texts, leaves that setting as it was; a file that cannot be read as settings at all (a folder,
+// binary or UTF-16 content, broken syntax) leaves every setting. Returns nothing when all is well, else
+// one line for the user saying what is wrong and which settings are used instead. The file is left as it is.
 QStringList LoadComPortSettings(const QString& iniPath, TComPortSettings& settings);
+
+// Why `port` cannot name a serial port (empty, control characters), empty when it can.
+QString PortNameProblem(const QString& port);
+
 // Writes the basic settings; the file is replaced atomically. Returns an error text, empty on success.
 QString StoreComPortSettings(const QString& iniPath, const TComPortSettings& settings);
 

@@ -19,12 +19,18 @@ public:
         if (FPort.isOpen())
             FPort.close();
         FPort.setPortName(settings.Port);
+        FPortPath = settings.Port; // as the user named it; QSerialPort shortens "/dev/pts/3" to "pts/3"
+
         FPort.setBaudRate(settings.BaudRate);
         FPort.setDataBits(settings.DataBits);
         FPort.setParity(settings.Parity);
         FPort.setStopBits(settings.StopBits);
         FPort.setFlowControl(settings.QtFlowControl());
         if (FPort.open(QIODevice::ReadWrite)) {
+            // The line runs with DTR off; QSerialPort asserts it on open. Pseudo-terminals and some
+            // adapters have no modem lines: that failure is harmless and not an error of the line.
+            if (!FPort.setDataTerminalReady(false))
+                FPort.clearError();
             FError.clear();
             return true;
         }
@@ -83,8 +89,11 @@ private:
             return;
         if (!FPort.isOpen())
             return;
+        // The system's own text for a vanished device is misleading ("Inappropriate ioctl for device").
         const QString reason =
-            QStringLiteral("The connection on %1 was lost (%2).").arg(FPort.portName(), FPort.errorString());
+            QStringLiteral("The connection on %1 was lost: the device disappeared (unplugged, switched off or "
+                           "closed at the other end).")
+                .arg(FPortPath);
         FPort.clearError();
         FPort.close();
         FError = reason;
@@ -92,6 +101,7 @@ private:
     }
 
     QSerialPort FPort;
+    QString FPortPath;
     QString FError;
 };
 

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "util/StrUtils.h"
+
 TReportData CurrentReportData(bool simulated)
 {
     TReportData data;
@@ -16,12 +18,32 @@ TReportData CurrentReportData(bool simulated)
 
 namespace {
 
+// Why `text` cannot go on the printed protocol, empty when it can. The protocol's fonts and the
+// instruments' 8-bit registers carry Latin-1 only; control characters have no place on paper, and
+// bidirectional controls (U+202E turns "00012" into "21000") fall outside Latin-1 too.
+QString TextProblem(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isSurrogate() || c.unicode() > 0xFF) {
+            char32_t code = c.unicode();
+            if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                code = QChar::surrogateToUcs4(c, text[i + 1]);
+            return QStringLiteral("holds U+%1, which the protocol cannot print (Latin-1 text only)")
+                .arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        }
+        if (IsControlChar(c))
+            return QStringLiteral("holds the control character \\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+    }
+    return {};
+}
+
 bool OnlyKnownKeys(const QJsonObject& object, const QStringList& known, const QString& where, QString& error)
 {
     for (const QString& key : object.keys()) {
         if (!known.contains(key)) {
             error = QStringLiteral("%1unknown key \"%2\" (known: %3)")
-                        .arg(where, key, known.join(QLatin1String(", ")));
+                        .arg(where, Printable(key), known.join(QLatin1String(", ")));
             return false;
         }
     }
@@ -96,6 +118,10 @@ bool ReadIdentity(const QJsonObject& identity, TCommon_Data_DeviceData& record, 
             continue;
         if (!value.isString()) {
             error = QStringLiteral("identity.%1 must be a string").arg(QLatin1String(text.name));
+            return false;
+        }
+        if (const QString problem = TextProblem(value.toString()); !problem.isEmpty()) {
+            error = QStringLiteral("identity.%1 %2").arg(QLatin1String(text.name), problem);
             return false;
         }
         record.*text.field = value.toString();

@@ -5,6 +5,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${ORVAN_BUILD_DIR:-$root/build}"
 "$root/scripts/bootstrap.sh" "$build"
 "$build/bench/orvan-bench-engine"
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/bench/orvan-bench-chart"
 if [ -x "$build/bench/orvan-bench-readall" ]; then
     "$build/bench/orvan-bench-readall"
 fi

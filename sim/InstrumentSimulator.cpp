@@ -1,5 +1,6 @@
 #include "sim/InstrumentSimulator.h"
 
+#include "modbus/ModbusCodec.h"
 #include "util/StrUtils.h"
 
 namespace {
@@ -87,25 +88,25 @@ std::optional<QByteArray> TInstrumentSimulator::Answer(const QByteArray& request
 
     FModel->Advance(FBank, FClock.elapsed());
 
-    const int function = Hex2Dec(body.mid(2, 2));
+    const int function = FunctionOf(body);
     const auto address = static_cast<std::uint16_t>(Hex2Dec(body.mid(4, 4)));
     QString answer;
-    switch (function) {
-    case 0x03:
-    case 0x04: {
+    switch (static_cast<TModbusFunction>(function)) {
+    case TModbusFunction::ReadHoldingRegisters:
+    case TModbusFunction::ReadInputRegisters: {
         const int count = Hex2Dec(body.mid(8, 4));
-        if (body.size() != 12 || count < 1 || address + count > 0x10000)
-            answer = body.left(2) + Dec2Hex(function | 0x80, 2) + Dec2Hex(IllegalDataValue, 2);
+        if (body.size() != 12 || count < 1 || count > MaxReadRegisters || address + count > 0x10000)
+            answer = ExceptionAnswer(function, IllegalDataValue);
         else
             answer = ReadAnswer(function, address, count);
         break;
     }
-    case 0x06:
+    case TModbusFunction::WriteSingleRegister:
         if (body.size() != 12)
             return std::nullopt;
         answer = WriteAnswer(function, address, {static_cast<std::uint16_t>(Hex2Dec(body.mid(8, 4)))}, body);
         break;
-    case 0x10: {
+    case TModbusFunction::WriteMultipleRegisters: {
         const int count = Hex2Dec(body.mid(8, 4));
         const int bytes = Hex2Dec(body.mid(12, 2));
         if (count < 1 || bytes != 2 * count || body.size() != 14 + 4 * count)
@@ -116,20 +117,24 @@ std::optional<QByteArray> TInstrumentSimulator::Answer(const QByteArray& request
         answer = WriteAnswer(function, address, values, body.left(12));
         break;
     }
-    default:
-        answer = body.left(2) + Dec2Hex((function | 0x80) & 0xFF, 2) + Dec2Hex(IllegalFunction, 2);
-        break;
     }
+    if (answer.isEmpty())
+        answer = ExceptionAnswer(function, IllegalFunction);
     return (QLatin1Char(':') + answer + Lrc(answer) + QLatin1String("\r\n")).toLatin1();
+}
+
+QString TInstrumentSimulator::ExceptionAnswer(int function, int code) const
+{
+    return FMap->SlaveAddress() + Dec2Hex((function | ExceptionBit) & 0xFF, 2) + Dec2Hex(code, 2);
 }
 
 QString TInstrumentSimulator::ReadAnswer(int function, std::uint16_t address, int count)
 {
-    // The byte count has two digits; longer blocks carry its low byte.
-    QString answer = FMap->SlaveAddress() + Dec2Hex(function, 2) + Dec2Hex((2 * count) & 0xFF, 2);
+    QString answer = FMap->SlaveAddress() + Dec2Hex(function, 2) + Dec2Hex(2 * count, 2);
+    const bool holding = function == int(TModbusFunction::ReadHoldingRegisters);
     for (int i = 0; i < count; ++i) {
         const auto a = static_cast<std::uint16_t>(address + i);
-        answer += Dec2Hex(function == 0x03 ? FBank.Holding(a) : FBank.Input(a), 4);
+        answer += Dec2Hex(holding ? FBank.Holding(a) : FBank.Input(a), 4);
     }
     return answer;
 }
@@ -140,7 +145,7 @@ QString TInstrumentSimulator::WriteAnswer(int function, std::uint16_t address, c
     const int count = static_cast<int>(values.size());
     const bool touchesIdentity = IsIdentityAddress(address) || IsIdentityAddress(address + count - 1);
     if (touchesIdentity && FIdentityLocked && !FUnlocked)
-        return FMap->SlaveAddress() + Dec2Hex(function | 0x80, 2) + Dec2Hex(IllegalDataValue, 2);
+        return ExceptionAnswer(function, IllegalDataValue);
     for (int i = 0; i < count; ++i)
         FBank.SetHolding(static_cast<std::uint16_t>(address + i), values[i]);
 

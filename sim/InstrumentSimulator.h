@@ -51,6 +51,7 @@ public:
     static QString Lrc(const QString& hexDigits);
 
 private:
+    QString ExceptionAnswer(int function, int code) const;
     QString ReadAnswer(int function, std::uint16_t address, int count);
     QString WriteAnswer(int function, std::uint16_t address, const QList<std::uint16_t>& values,
                         const QString& echo);

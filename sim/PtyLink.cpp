@@ -32,6 +32,9 @@ bool TPtyLink::Open()
     // Raw on both sides from the start: the toolbox restores these settings when it closes the port,
     // and an echoing line would hand our answers back to us as requests.
     for (int fd : {FMaster, FSlave}) {
+        // A program started meanwhile (the toolbox's helpers, a test's command line) must not inherit
+        // the pair: it would keep the line alive after we closed it.
+        ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
         termios tio{};
         if (::tcgetattr(fd, &tio) == 0) {
             ::cfmakeraw(&tio);

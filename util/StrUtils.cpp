@@ -134,3 +134,21 @@ QString ExtractWord(int N, const QString& S, const TCharSet& WordDelims)
         ++end;
     return S.mid(position - 1, end - (position - 1));
 }
+
+bool IsControlChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+QString Printable(const QString& text)
+{
+    QString shown;
+    for (QChar c : text) {
+        if (IsControlChar(c))
+            shown += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}

@@ -24,6 +24,11 @@ std::int32_t Hex2Dec(const QString& S);
 // True when the text is one or more hexadecimal digits (either case) and nothing else.
 bool IsHexText(const QString& text);
 
+// `text` with control characters (C0, DEL, C1) shown as \xNN, for messages that must stay on one line.
+QString Printable(const QString& text);
+// Whether `c` is a control character: C0, DEL or C1.
+bool IsControlChar(QChar c);
+
 bool CheckBit(std::uint16_t Value, std::uint8_t Bit);
 
 constexpr std::uint8_t HIGH_BYTE(std::uint16_t W) { return static_cast<std::uint8_t>(W >> 8); }

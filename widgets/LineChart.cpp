@@ -60,7 +60,7 @@ int TLineChart::AddSeries(const QString& name, const QColor& color)
         pen.setColor(color);
         line->setPen(pen);
     }
-    FSeries.append({line, {}, false});
+    FSeries.append(TSeriesData{line, {}, std::nullopt, {}, 1, 0, 0, false});
     return SeriesCount() - 1;
 }
 
@@ -152,11 +152,23 @@ void TLineChart::EndUpdate()
         Flush();
 }
 
+void TLineChart::TBounds::Include(const QPointF& p)
+{
+    MinX = std::min(MinX, p.x());
+    MaxX = std::max(MaxX, p.x());
+    MinY = std::min(MinY, p.y());
+    MaxY = std::max(MaxY, p.y());
+}
+
 void TLineChart::Append(int series, double x, double y)
 {
     TSeriesData& data = FSeries[series];
-    data.Points.append(QPointF(x, y));
-    data.Dirty = true;
+    const QPointF point(x, y);
+    data.Points.append(point);
+    if (data.Bounds)
+        data.Bounds->Include(point);
+    else
+        data.Bounds = TBounds{x, x, y, y};
     if (FUpdateDepth == 0)
         Flush();
 }
@@ -170,7 +182,8 @@ void TLineChart::ClearSeries(int series)
 {
     TSeriesData& data = FSeries[series];
     data.Points.clear();
-    data.Dirty = true;
+    data.Bounds.reset();
+    data.NeedsRebuild = true;
     if (FUpdateDepth == 0)
         Flush();
 }
@@ -183,14 +196,98 @@ void TLineChart::Clear()
     EndUpdate();
 }
 
+namespace {
+
+// The lowest and the highest point of points[begin, end), in their order; one point when they coincide.
+QList<QPointF> EnvelopeOf(const QList<QPointF>& points, qsizetype begin, qsizetype end)
+{
+    qsizetype low = begin;
+    qsizetype high = begin;
+    for (qsizetype i = begin + 1; i < end; ++i) {
+        if (points[i].y() < points[low].y())
+            low = i;
+        if (points[i].y() > points[high].y())
+            high = i;
+    }
+    if (low == high)
+        return {points[low]};
+    return low < high ? QList<QPointF>{points[low], points[high]} : QList<QPointF>{points[high], points[low]};
+}
+
+qsizetype ShownCount(qsizetype points, qsizetype bucket)
+{
+    return bucket == 1 ? points : 2 * ((points + bucket - 1) / bucket);
+}
+
+} // namespace
+
+void TLineChart::Rebuild(TSeriesData& data)
+{
+    const qsizetype n = data.Points.size();
+    data.Bucket = 1;
+    while (ShownCount(n, data.Bucket) > MaxShownPoints)
+        data.Bucket *= 2;
+    data.Shown.clear();
+    data.LastBucketShown = 0;
+    if (data.Bucket == 1) {
+        data.Shown = data.Points;
+        data.LastBucketShown = n > 0 ? 1 : 0;
+    } else {
+        for (qsizetype begin = 0; begin < n; begin += data.Bucket) {
+            const QList<QPointF> envelope = EnvelopeOf(data.Points, begin, std::min(n, begin + data.Bucket));
+            data.Shown.append(envelope);
+            data.LastBucketShown = envelope.size();
+        }
+    }
+    data.Line->replace(data.Shown);
+    data.Drawn = n;
+    data.NeedsRebuild = false;
+}
+
+void TLineChart::AddLastPoint(TSeriesData& data)
+{
+    const qsizetype i = data.Points.size() - 1;
+    const qsizetype bucketBegin = i - i % data.Bucket;
+    data.Drawn = data.Points.size();
+    if (i == bucketBegin) {
+        data.Shown.append(data.Points[i]);
+        data.Line->append(data.Points[i]);
+        data.LastBucketShown = 1;
+    } else {
+        // Only the last bucket's envelope changes: at most two points on screen move or one is added.
+        const QList<QPointF> envelope = EnvelopeOf(data.Points, bucketBegin, i + 1);
+        const qsizetype base = data.Shown.size() - data.LastBucketShown;
+        const qsizetype common = std::min(data.LastBucketShown, envelope.size());
+        for (qsizetype j = 0; j < common; ++j) {
+            if (data.Shown[base + j] != envelope[j]) {
+                data.Shown[base + j] = envelope[j];
+                data.Line->replace(int(base + j), envelope[j]);
+            }
+        }
+        for (qsizetype j = common; j < envelope.size(); ++j) {
+            data.Shown.append(envelope[j]);
+            data.Line->append(envelope[j]);
+        }
+        if (envelope.size() < data.LastBucketShown) {
+            data.Shown.resize(base + envelope.size());
+            data.Line->removePoints(int(base + envelope.size()), int(data.LastBucketShown - envelope.size()));
+        }
+        data.LastBucketShown = envelope.size();
+    }
+    if (data.Shown.size() > MaxShownPoints)
+        Rebuild(data); // the buckets double: once each time the data doubles
+}
+
 void TLineChart::Flush()
 {
     bool changed = false;
     for (TSeriesData& data : FSeries) {
-        if (!data.Dirty)
+        if (!data.NeedsRebuild && data.Drawn == data.Points.size() - 1)
+            AddLastPoint(data);
+        else if (data.NeedsRebuild || data.Drawn != data.Points.size())
+            Rebuild(data);
+        else
             continue;
-        data.Line->replace(data.Points);
-        data.Dirty = false;
         changed = true;
     }
     if (changed && !FZoomed)
@@ -201,14 +298,12 @@ std::optional<std::pair<double, double>> TLineChart::DataRangeX() const
 {
     std::optional<std::pair<double, double>> range;
     for (const TSeriesData& data : FSeries) {
-        if (!data.Line->isVisible())
+        if (!data.Line->isVisible() || !data.Bounds)
             continue;
-        for (const QPointF& p : data.Points) {
-            if (!range)
-                range = std::pair(p.x(), p.x());
-            range->first = std::min(range->first, p.x());
-            range->second = std::max(range->second, p.x());
-        }
+        if (!range)
+            range = std::pair(data.Bounds->MinX, data.Bounds->MaxX);
+        range->first = std::min(range->first, data.Bounds->MinX);
+        range->second = std::max(range->second, data.Bounds->MaxX);
     }
     return range;
 }
@@ -216,16 +311,24 @@ std::optional<std::pair<double, double>> TLineChart::DataRangeX() const
 std::optional<std::pair<double, double>> TLineChart::DataRangeY(double fromX, double toX) const
 {
     std::optional<std::pair<double, double>> range;
+    auto include = [&range](double y) {
+        if (!range)
+            range = std::pair(y, y);
+        range->first = std::min(range->first, y);
+        range->second = std::max(range->second, y);
+    };
     for (const TSeriesData& data : FSeries) {
-        if (!data.Line->isVisible())
+        if (!data.Line->isVisible() || !data.Bounds)
             continue;
+        if (fromX <= data.Bounds->MinX && toX >= data.Bounds->MaxX) {
+            // The whole series is inside: its kept extremes answer (the usual case, a plot that grows).
+            include(data.Bounds->MinY);
+            include(data.Bounds->MaxY);
+            continue;
+        }
         for (const QPointF& p : data.Points) {
-            if (p.x() < fromX || p.x() > toX)
-                continue;
-            if (!range)
-                range = std::pair(p.y(), p.y());
-            range->first = std::min(range->first, p.y());
-            range->second = std::max(range->second, p.y());
+            if (p.x() >= fromX && p.x() <= toX)
+                include(p.y());
         }
     }
     if (range) {

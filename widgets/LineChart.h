@@ -1,7 +1,7 @@
 // Stand-in for TRtGraph2D: a line chart (Qt Charts) with named line series, x and y axis captions,
 // zoom by dragging a rectangle with the left button, panning by Shift + left-button drag, zoom reset by a
 // double click or ResetZoom(), fit of the y axis to the data (Autoscale), batched appends, and export of
-// the picture (PNG) and of the data (CSV).
+// the picture (PNG) and of the data (CSV). A single append costs the same whatever the points already held.
 //
 // The chart holds the data (the Delphi panels' growing vectors Data_X, Data_Sensor, ...): one list of
 // points per series. Appends between BeginUpdate() and EndUpdate() only go to that list; the series on
@@ -90,12 +90,30 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Extremes of a series' points, kept up to date on every append so that fitting the axes never
+    // rescans the data.
+    struct TBounds
+    {
+        double MinX, MaxX, MinY, MaxY;
+        void Include(const QPointF& p);
+    };
+    // The series on screen holds the points themselves up to MaxShownPoints; beyond, the lowest and the
+    // highest point of each bucket of Bucket points (buckets double as the data grows), so that drawing
+    // and appending cost the same at 100 000 points as at 4 000, and no peak is lost.
     struct TSeriesData
     {
         QLineSeries* Line = nullptr;
         QList<QPointF> Points;
-        bool Dirty = false;
+        std::optional<TBounds> Bounds;
+        QList<QPointF> Shown;         // what Line holds
+        qsizetype Bucket = 1;         // points per bucket of Shown
+        qsizetype LastBucketShown = 0; // points at the end of Shown that stand for the last bucket
+        qsizetype Drawn = 0;           // points of Points that Shown stands for
+        bool NeedsRebuild = false;     // cleared since the last draw
     };
+    static constexpr qsizetype MaxShownPoints = 4096;
+    static void Rebuild(TSeriesData& data);
+    static void AddLastPoint(TSeriesData& data);
     enum class TDrag
     {
         None,

@@ -1,5 +1,7 @@
 #include "widgets/MessageBoxes.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -34,12 +36,24 @@ void Show(QWidget* parent, TMessageKind kind, const QString& text, const QString
         return;
     }
     QMessageBox box(IconOf(kind), TitleOr(title), text, QMessageBox::Ok, parent);
+    MessageBoxes::FitWidthToTitle(box);
     box.exec();
 }
 
 } // namespace
 
 namespace MessageBoxes {
+
+void FitWidthToTitle(QMessageBox& box)
+{
+    // A message box sizes itself to its text; a short text under a long title would have the window
+    // manager cut the title. Room for the title plus the frame's buttons.
+    constexpr int FrameButtons = 120;
+    const int width = QFontMetrics(QGuiApplication::font()).horizontalAdvance(box.windowTitle()) + FrameButtons;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
 
 void Error(QWidget* parent, const QString& text, const QString& title)
 {
@@ -61,6 +75,7 @@ bool AskYesNo(QWidget* parent, const QString& text, TMessageKind icon, const QSt
     if (Recorder)
         return Recorder->Record(TMessageKind::Question, title, text);
     QMessageBox box(IconOf(icon), TitleOr(title), text, QMessageBox::Yes | QMessageBox::No, parent);
+    FitWidthToTitle(box);
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 enum class TMessageKind
@@ -17,6 +18,9 @@ enum class TMessageKind
 };
 
 namespace MessageBoxes {
+
+// Makes `box` at least as wide as its title needs.
+void FitWidthToTitle(QMessageBox& box);
 
 // A modal box parented to `parent`, titled `title` or, when that is empty, with the application's name.
 void Error(QWidget* parent, const QString& text, const QString& title = {});

@@ -1,5 +1,6 @@
 #include "comm/ComPortSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@ private Q_SLOTS:
     void defaults();
     void load_data();
     void load();
+    void unusableFiles_data();
+    void unusableFiles();
     void storeWritesTheFileFormat();
     void roundTripCustomRate();
 };
@@ -44,7 +47,7 @@ void TestComPortSettings::load_data()
                                            << "None" << "1" << 0;
     QTest::newRow("bad values keep the setting")
         << QByteArray("[ComPort1]\nBaudRate=fast\nParity=Sometimes\nStopBits=1.5\n") << "/dev/ttyUSB0" << 115200
-        << "None" << "1.5" << 2;
+        << "None" << "1.5" << 1;
     QTest::newRow("custom rate") << QByteArray("[ComPort1]\nBaudRate=Custom\nCustomBaudRate=250000\n") << "/dev/ttyUSB0"
                                  << 250000 << "None" << "1" << 0;
 }
@@ -70,6 +73,52 @@ void TestComPortSettings::load()
     QCOMPARE(s.BaudRate, baud);
     QCOMPARE(ParityText(s.Parity), parity);
     QCOMPARE(StopBitsText(s.StopBits), stopBits);
+}
+
+void TestComPortSettings::unusableFiles_data()
+{
+    QTest::addColumn<QByteArray>("ini"); // "<folder>": a folder of that name
+    QTest::addColumn<QString>("reason");
+    QByteArray random;
+    for (int i = 0; i < 256; ++i)
+        random += char((i * 151 + 7) & 0xFF);
+    QTest::newRow("random bytes") << random << "not a text file";
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE[\0C\0o\0m\0P\0o\0r\0t\0001\0]\0\n\0", 24)
+                            << "not a text file";
+    QTest::newRow("Latin-1 text") << QByteArray("[ComPort1]\nPort=/dev/tty\xE4\n") << "not UTF-8";
+    QTest::newRow("broken syntax") << QByteArray("[ComPort1\nPort=/dev/ttyS1\n\"=\n") << "broken syntax";
+    QTest::newRow("folder") << QByteArray("<folder>") << "a folder";
+    QTest::newRow("NUL in the port name") << QByteArray("[ComPort1]\nPort=/dev/tty\\0S1\n") << "\\x00";
+    QTest::newRow("newline in the port name") << QByteArray("[ComPort1]\nPort=/dev/tty\\nS1\n") << "\\x0a";
+    QTest::newRow("newline in the parity") << QByteArray("[ComPort1]\nParity=Odd\\n\n") << "Parity";
+}
+
+void TestComPortSettings::unusableFiles()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ComPort.ini");
+    if (ini == "<folder>") {
+        QVERIFY(QDir(dir.path()).mkdir("ComPort.ini"));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+    }
+    TComPortSettings s;
+    const QStringList notes = LoadComPortSettings(path, s);
+    QCOMPARE(notes.size(), 1); // one message, one line, naming the file and the settings used instead
+    QVERIFY2(notes[0].contains(reason), qPrintable(notes[0]));
+    QVERIFY(notes[0].startsWith(path));
+    QVERIFY(notes[0].contains("Using /dev/ttyUSB0, 115200 baud"));
+    QVERIFY(!notes[0].contains('\n') && !notes[0].contains(QChar(0)));
+    QCOMPARE(s, TComPortSettings());
+    if (ini != "<folder>") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), ini); // reported, never replaced
+    }
 }
 
 void TestComPortSettings::storeWritesTheFileFormat()

@@ -1,5 +1,6 @@
 // The pump panel against the simulated pump on a pseudo-terminal, through the real engine.
 #include "panels/K2040Frm.h"
+#include "modbus/DeviceData.h"
 
 #include "util/NumberFormat.h"
 #include "widgets/HtmlStatusBar.h"
@@ -68,6 +69,8 @@ private Q_SLOTS:
     void statusDecoders();
     void statusPollOrderAndLog();
     void pollWaitsForASlowInstrument();
+    void pollSurvivesAReadDuringThePoll();
+    void disconnectKeepsWhatIsShown();
     void vacuumPlotAfterClear_data();
     void vacuumPlotAfterClear();
     void pumpSettings();
@@ -405,6 +408,12 @@ void TestK2040Frm::mapFollowsTheOptions()
     QVERIFY(WaitUntilIdle());
     QVERIFY(FForm->cbOption[1]->Checked());
     QVERIFY(FForm->FIsK2047);
+    // A silent Options read is no news: the map stays.
+    F->Sim->Faults.Silent = true;
+    FForm->SendRxCOMItem("Options");
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(FForm->FIsK2047);
+    F->Sim->Faults.Silent = false;
     QCOMPARE(vacuumRequest(), QStringLiteral(":0F0400790001??"));
     QVERIFY(FForm->ESVacuum->Text().toInt() > 0); // the pump answers at the K2047 address
     FForm->btnClearCOMLogClick();
@@ -553,6 +562,53 @@ void TestK2040Frm::pollWaitsForASlowInstrument()
     FForm->acConnect->trigger();
     FForm->PumpStatusTimerTimer();
     QCOMPARE(APPDataModule->ComQueueCount(), 7);
+}
+
+void TestK2040Frm::pollSurvivesAReadDuringThePoll()
+{
+    Open();
+    F->Sim->Faults.DelayMs = 100;
+    FForm->PumpStatusTimerTimer();
+    QTest::qWait(50); // the first status read is on the line
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    QSignalSpy requests(F->Sim.get(), &TSimulatedInstrument::RequestReceived);
+    FForm->PumpStatusTimerTimer();
+    QVERIFY(APPDataModule->ComQueueCount() > 0);
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(requests.size() >= 6);
+}
+
+void TestK2040Frm::disconnectKeepsWhatIsShown()
+{
+    Open();
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    for (int bit = 0; bit < 4; ++bit)
+        FForm->cbOption[bit]->SetChecked(bit == 1);
+    FForm->FIsK2047 = true;
+    const auto identity = Common_Data_DeviceData;
+    FForm->SetGradientCell(3, TK2040Frm::gcFlow, QStringLiteral("1.2500"));
+    FForm->ESFlow->SetText(QStringLiteral("1.500"));
+    FForm->EHeadConstant->SetText(QStringLiteral("12.5"));
+
+    FForm->acReadInfo->trigger();
+    FForm->acReadProgram->trigger();
+    FForm->acReadLimits->trigger();
+    FForm->PumpStatusTimerTimer();
+    QVERIFY(APPDataModule->ComQueueCount() > 20);
+    FForm->acDisconnect->trigger(); // the one on the line is abandoned, the rest were never sent
+    QCOMPARE(APPDataModule->ComQueueCount(), 0);
+
+    QCOMPARE(FForm->GradientCell(3, TK2040Frm::gcFlow), QStringLiteral("1.2500"));
+    QCOMPARE(FForm->ESFlow->Text(), QStringLiteral("1.500"));
+    QCOMPARE(FForm->EHeadConstant->Text(), QStringLiteral("12.5"));
+    QVERIFY(FForm->FIsK2047);
+    QVERIFY(FForm->cbOption[1]->Checked());
+    QCOMPARE(Common_Data_DeviceData.ManufacturerDeviceID, identity.ManufacturerDeviceID);
+    QCOMPARE(Common_Data_DeviceData.Serial, identity.Serial);
+    QCOMPARE(Common_Data_DeviceData.Version, identity.Version);
+    QVERIFY(!identity.Serial.isEmpty());
 }
 
 void TestK2040Frm::vacuumPlotAfterClear_data()

@@ -202,6 +202,20 @@ void TestReportCli::failures_data()
                                            << "K2040" << 1 << "cannot write";
     QTest::newRow("unknown kind") << Identity << "out.pdf"
                                   << "K3370" << 2 << "unknown kind";
+    // Text the protocol's fonts and the instruments' registers cannot carry, or that would print as
+    // something else than it says.
+    QTest::newRow("CJK") << QByteArray("{\"identity\": {\"OEMID\": \"\xE6\xB1\x9F\"}}") << "out.pdf"
+                         << "K2040" << 1 << "identity.OEMID holds U+6C5F";
+    QTest::newRow("emoji") << QByteArray("{\"identity\": {\"Serial\": \"12\xF0\x9F\x98\x80\"}}") << "out.pdf"
+                           << "K2040" << 1 << "identity.Serial holds U+1F600";
+    QTest::newRow("lone surrogate") << QByteArray(R"({"identity": {"Serial": "12\ud800"}})") << "out.pdf"
+                                    << "K2040" << 1 << "identity.Serial holds U+D800";
+    QTest::newRow("right-to-left override") << QByteArray(R"({"identity": {"Serial": "\u202E00012"}})")
+                                            << "out.pdf" << "K2040" << 1 << "identity.Serial holds U+202E";
+    QTest::newRow("newline in a value") << QByteArray(R"({"identity": {"Serial": "000\n12"}})") << "out.pdf"
+                                        << "K2040" << 1 << "identity.Serial holds the control character \\x0a";
+    QTest::newRow("newline in a key") << QByteArray(R"({"identity": {"Ser\nial": "00012"}})") << "out.pdf"
+                                      << "K2040" << 1 << "unknown key \"Ser\\x0aial\"";
 }
 
 void TestReportCli::failures()
@@ -223,6 +237,8 @@ void TestReportCli::failures()
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
     QVERIFY(run.err.startsWith(QLatin1String("orvan-cli: ")));
+    if (exitCode == 1) // a usage error adds a hint line
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
     QCOMPARE(run.out, QString());
     QCOMPARE(ReadFile(earlier), QByteArray("earlier"));
     const QStringList left =

@@ -1,5 +1,6 @@
 // The transaction queue on a real serial port (a pseudo-terminal) with the simulator answering.
 #include "comm/APPDataModule.h"
+#include "comm/RegisterTransaction.h"
 #include "modbus/Modbus.h"
 #include "sim/SimulatedInstrument.h"
 #include "util/AppPaths.h"
@@ -18,6 +19,7 @@ private Q_SLOTS:
     void identityWriteNeedsTheUnlock();
     void lineFaults_data();
     void lineFaults();
+    void queueingDuringAWait();
     void instrumentGoneIsReported();
 
 private:
@@ -53,14 +55,12 @@ void TestEngineOverPty::cleanup()
 
 TComQueueItemPtr TestEngineOverPty::Queue(TModBusAccess access, const QString& field, const QString& data)
 {
-    const TModBusRegister* row = FMap.SelectField(field);
-    auto item = std::make_shared<TComQueueItem>(field, row->FDescription);
-    item->Access = access;
-    item->Is32Bit = row->FData == mbdt32Bit;
-    item->TxBuffer = FMap.Get_Register_String(access, field, data);
-    FModule->COM_SendStr(item);
-    FQueued << item;
-    return item;
+    const TRegisterTransaction transaction = MakeRegisterTransaction(FMap, access, field, data);
+    if (!transaction)
+        qFatal("%s", qPrintable(transaction.Refusal));
+    FModule->COM_SendStr(transaction.Item);
+    FQueued << transaction.Item;
+    return transaction.Item;
 }
 
 void TestEngineOverPty::WaitForAll()
@@ -130,6 +130,32 @@ void TestEngineOverPty::lineFaults()
     WaitForAll();
     for (int i = 0; i < timedOut.size(); ++i)
         QCOMPARE(FReported[i]->IsTimeout, timedOut[i]);
+}
+
+void TestEngineOverPty::queueingDuringAWait()
+{
+    // An instrument answering in 150 ms; the next reads are queued while the first answer is awaited,
+    // as a second "Read" click does.
+    FSim->Faults.DelayMs = 150;
+    QSignalSpy requests(FSim.get(), &TSimulatedInstrument::RequestReceived);
+    Queue(mbaRead, "ManufacturerDeviceID");
+    QTRY_COMPARE(requests.size(), 1);
+    QTest::qWait(50);
+    for (const char* field : {"Serial", "DeviceClass", "Version"})
+        Queue(mbaRead, field);
+    WaitForAll();
+    QTest::qWait(300);
+    QCOMPARE(FReported.size(), FQueued.size()); // each reported exactly once
+    QCOMPARE(requests.size(), FQueued.size());
+    auto tokens = [&](int i) { return FMap.ReadTokenize(FReported[i]->RxBuffer, ttRx, false); };
+    QCOMPARE(tokens(0).DataAsString, QStringLiteral("K3370"));
+    QCOMPARE(tokens(1).DataAsString, QStringLiteral("SIM03370"));
+    QCOMPARE(tokens(2).Data, QStringLiteral("0008"));
+    QCOMPARE(tokens(3).Data, QStringLiteral("007B"));
+    for (int i = 0; i < FQueued.size(); ++i) {
+        QCOMPARE(FReported[i], FQueued[i]);
+        QCOMPARE(FReported[i]->Outcome, TComOutcome::Answered);
+    }
 }
 
 void TestEngineOverPty::instrumentGoneIsReported()

@@ -36,6 +36,10 @@ void TestInstrumentSimulator::answers_data()
     QTest::newRow("input register") << QByteArray(":0F0400000002??") << ":0F040400000000E9\r\n";
     QTest::newRow("single write echoes") << QByteArray(":0F0602080064??") << ":0F06020800647D\r\n";
     QTest::newRow("unknown function") << QByteArray(":0F2B0000000A??") << ":0FAB0145\r\n";
+    // Answers are upper-case whatever the request's case.
+    QTest::newRow("lower-case unknown function") << QByteArray(":0f990000000a??") << ":0F990157\r\n";
+    QTest::newRow("lower-case read") << QByteArray(":0f03002c0001??") << ":0F03020021CB\r\n";
+    QTest::newRow("read longer than one answer") << QByteArray(":0F03000000CC??") << ":0F83036B\r\n";
 }
 
 void TestInstrumentSimulator::answers()

@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void triState();
     void messageBoxRecorder();
     void messageBoxWithoutRecorderIsModal();
+    void messageBoxFitsItsTitle();
     void actionUpdaterCoalescesPasses();
     void actionUpdaterDropsDeadRegistrations();
     void statusBarPanels();
@@ -232,6 +235,17 @@ void TestControls::messageBoxWithoutRecorderIsModal()
     QCOMPARE(seenText, QStringLiteral("Proceed?"));
     QCOMPARE(seenParent, &window);
     QVERIFY(seenModal);
+}
+
+void TestControls::messageBoxFitsItsTitle()
+{
+    const QString title = QStringLiteral("Active Instrument: ORVAN K 2040/2045 HPLC Pump System");
+    QMessageBox box(QMessageBox::Warning, title, QStringLiteral("No."), QMessageBox::Ok);
+    const int before = box.sizeHint().width();
+    MessageBoxes::FitWidthToTitle(box);
+    const int needed = QFontMetrics(QGuiApplication::font()).horizontalAdvance(title);
+    QVERIFY2(before < needed, "the fixture must show the fault: a short text gives a narrow box");
+    QVERIFY(box.sizeHint().width() >= needed);
 }
 
 void TestControls::actionUpdaterCoalescesPasses()

@@ -18,6 +18,7 @@ private Q_SLOTS:
     void autoscale();
     void zoomPanAndReset();
     void clear();
+    void longSeriesKeepPeaks();
     void exports();
 };
 
@@ -30,18 +31,18 @@ void TestLineChart::appendsDrawnAtEndUpdate()
 
     chart.BeginUpdate();
     chart.BeginUpdate();
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 4000; ++i)
         chart.Append(sensor, i / 60.0, 1000 + i % 7);
     chart.EndUpdate();
     QCOMPARE(line->count(), 0);
-    QCOMPARE(chart.Points(sensor).size(), 5000);
+    QCOMPARE(chart.Points(sensor).size(), 4000);
     chart.EndUpdate();
-    QCOMPARE(line->count(), 5000);
+    QCOMPARE(line->count(), 4000);
     QCOMPARE(replaced.count(), 1);
 
     chart.Append(sensor, 90.0, 1200);
-    QCOMPARE(line->count(), 5001);
-    QCOMPARE(replaced.count(), 2);
+    QCOMPARE(line->count(), 4001);
+    QCOMPARE(replaced.count(), 1); // a single reading is added, not the whole series replaced
 
     const int vacuum = chart.AddSeries("Vacuum");
     {
@@ -156,6 +157,33 @@ void TestLineChart::clear()
     QCOMPARE(chart.XRange(), std::pair(0.0, 1.0));
     chart.AppendY(signal, 9);
     QCOMPARE(chart.Points(signal).first(), QPointF(0, 9));
+}
+
+void TestLineChart::longSeriesKeepPeaks()
+{
+    TLineChart chart;
+    const int vacuum = chart.AddSeries("Vacuum");
+    {
+        TChartUpdate batch(chart);
+        for (int i = 0; i < 20000; ++i)
+            chart.Append(vacuum, i, i == 12345 ? 5000 : 800 + i % 3);
+    }
+    QLineSeries* line = chart.Series(vacuum);
+    auto hasPoint = [line](QPointF p) { return line->points().contains(p); };
+    QVERIFY(line->count() <= 4096);
+    QVERIFY(hasPoint({12345, 5000}));
+    QVERIFY(hasPoint({0, 800}));
+    for (int i = 20000; i < 20100; ++i)
+        chart.Append(vacuum, i, i == 20050 ? -100 : 800);
+    QVERIFY(hasPoint({20050, -100}));
+    QVERIFY(line->count() <= 4096);
+    QCOMPARE(chart.Points(vacuum).size(), 20100); // the data itself is kept whole, for the export
+    QCOMPARE(chart.YRange().first < -100, true);
+    QCOMPARE(chart.YRange().second > 5000, true);
+    chart.ClearSeries(vacuum);
+    QCOMPARE(line->count(), 0);
+    chart.Append(vacuum, 0, 1);
+    QCOMPARE(line->points(), (QList<QPointF>{{0, 1}}));
 }
 
 void TestLineChart::exports()
