@@ -19,7 +19,6 @@ const TModbus& K7180Map()
     return map;
 }
 
-// clang-format off
 const TSettingRow SyringeRows[] = {
     {"u32_Syringe_Steps", "ESyringeSteps", "Syringe Steps:", K::Number, C::Needle, 1, 4, " mm",
      "(default: K 7290 = 60 mm  K 7260 = 30 mm)", &K7180_Data_Syringe.u32_Syringe_Steps},
@@ -32,16 +31,16 @@ const TSettingRow InjectionSignalRows[] = {
 };
 
 const TSettingRow SystemRows[] = {
-    {"u32_VialSensorDepth", "EVSDepth", "Vial Sensor Depth:", K::Number, C::Needle, 1, 4, " mm", "(default: 20 mm)",
-     &K7180_Data_SystemSettings.u32_VialSensorDepth},
-    {"u16_AirSegment", "EAProgAirSegment", "Air Segment:", K::Number, C::Tenths, 1, 4, " µl", "(default: 3.0 µl)",
-     &K7180_Data_SystemSettings.u16_AirSegment},
+    {"u32_VialSensorDepth", "EVSDepth", "Vial Sensor Depth:", K::Number, C::Needle, 1, 4, " mm",
+     "(default: 20 mm)", &K7180_Data_SystemSettings.u32_VialSensorDepth},
+    {"u16_AirSegment", "EAProgAirSegment", "Air Segment:", K::Number, C::Tenths, 1, 4, " µl",
+     "(default: 3.0 µl)", &K7180_Data_SystemSettings.u16_AirSegment},
     {"u16_Liquid_WaitTime", "ELiquidWTime", "Liquid Wait-Time:", K::Number, C::Plain, 0, 4, " sec.",
      "(default: 1 sec.)", &K7180_Data_SystemSettings.u16_Liquid_WaitTime},
     {"u16_TransferSegment", "ETransferSeg", "Transfer Segment:", K::Number, C::Tenths, 1, 4, " µl",
      "(default: 5.0 µl)", &K7180_Data_SystemSettings.u16_TransferSegment},
-    {"u16_ExtraVolume", "EExtraVolume", "Extra Volume:", K::Number, C::Tenths, 1, 4, " µl", "(default: 10.0 µl)",
-     &K7180_Data_SystemSettings.u16_ExtraVolume},
+    {"u16_ExtraVolume", "EExtraVolume", "Extra Volume:", K::Number, C::Tenths, 1, 4, " µl",
+     "(default: 10.0 µl)", &K7180_Data_SystemSettings.u16_ExtraVolume},
     // Held in tenths of a second, shown in whole seconds.
     {"u16_ImpulseLength", "EImpulseLength", "Impulse Length:", K::Number, C::Tenths, 0, 4, " sec.",
      "(default: 1 sec.)", &K7180_Data_SystemSettings.u16_ImpulseLength},
@@ -62,14 +61,14 @@ const int SystemWriteOrder[] = {0, 1, 2, 3, 4, 5, 6, 7, 9, 8, 10};
 const TSettingRow LimitRows[] = {
     {"u16_MaxMotor_X", "ELimitX", "Limit (X-Axis):", K::Number, C::XY, 1, 4, " mm", "(default: 255.0 mm)",
      &K7180_Data_MotorLimits.u16_MaxMotor_X},
-    {"u16_MaxMotor_Y", "ELimitY", "Limit (Y-Axis):", K::Number, C::XY, 1, 4, " mm", "(default: 110.0/200.0 mm)",
-     &K7180_Data_MotorLimits.u16_MaxMotor_Y},
+    {"u16_MaxMotor_Y", "ELimitY", "Limit (Y-Axis):", K::Number, C::XY, 1, 4, " mm",
+     "(default: 110.0/200.0 mm)", &K7180_Data_MotorLimits.u16_MaxMotor_Y},
     {"u32_MaxMotor_Syringe", "ELimitS", "Limit (Syringe):", K::Number, C::Needle, 1, 4, " mm",
      "(default: 90.0 mm)", &K7180_Data_MotorLimits.u32_MaxMotor_S},
     {"u32_MaxMotor_AirNeedle", "ELimitNA", "Limit (Air Needle):", K::Number, C::Needle, 1, 4, " mm",
      "(default: 33.0 mm)", &K7180_Data_MotorLimits.u32_MaxMotor_NA},
-    {"u32_MaxMotor_InjectionNeedle", "ELimitNI", "Limit (Injection Needle):", K::Number, C::Needle, 1, 4, " mm",
-     "(default: 50.0 mm)", &K7180_Data_MotorLimits.u32_MaxMotor_NI},
+    {"u32_MaxMotor_InjectionNeedle", "ELimitNI", "Limit (Injection Needle):", K::Number, C::Needle, 1, 4,
+     " mm", "(default: 50.0 mm)", &K7180_Data_MotorLimits.u32_MaxMotor_NI},
 };
 
 // The motor pages list the injection valve before the syringe valve; the registers go the other way.
@@ -82,12 +81,12 @@ const TSettingRow AccelerationRows[] = {
      "(default: 3 x 1048 steps/sec²)", &Motors.u16_Acc_Motor_X},
     {"u16_Acc_Motor_Y", "EAccY", "Acceleration (Y-Axis):", K::Integer, C::Plain, 0, 4, " x 1048 steps/sec²",
      "(default: 3 x 1048 steps/sec²)", &Motors.u16_Acc_Motor_Y},
-    {"u16_Acc_Motor_Syringe", "EAccS", "Acceleration (Syringe):", K::Integer, C::Plain, 0, 4, " x 1048 steps/sec²",
-     "(default: 8 x 1048 steps/sec²)", &Motors.u16_Acc_Motor_S},
+    {"u16_Acc_Motor_Syringe", "EAccS", "Acceleration (Syringe):", K::Integer, C::Plain, 0, 4,
+     " x 1048 steps/sec²", "(default: 8 x 1048 steps/sec²)", &Motors.u16_Acc_Motor_S},
     {"u16_Acc_Motor_AirNeedle", "EAccNA", "Acceleration (Air Needle):", K::Integer, C::Plain, 0, 4,
      " x 1048 steps/sec²", "(default: 8 x 1048 steps/sec²)", &Motors.u16_Acc_Motor_NA},
-    {"u16_Acc_Motor_InjectionNeedle", "EAccNI", "Acceleration (Injection Needle):", K::Integer, C::Plain, 0, 4,
-     " x 1048 steps/sec²", "(default: 8 x 1048 steps/sec²)", &Motors.u16_Acc_Motor_NI},
+    {"u16_Acc_Motor_InjectionNeedle", "EAccNI", "Acceleration (Injection Needle):", K::Integer, C::Plain, 0,
+     4, " x 1048 steps/sec²", "(default: 8 x 1048 steps/sec²)", &Motors.u16_Acc_Motor_NI},
     {"u16_Acc_Motor_InjectionValve", "EAccVI", "Acceleration (Injection Valve):", K::Integer, C::Plain, 0, 4,
      " x 1048 steps/sec²", "(default: 4 x 1048 steps/sec²)", &Motors.u16_Acc_Motor_VI},
     {"u16_Acc_Motor_SyringeValve", "EAccVS", "Acceleration (Syringe Valve):", K::Integer, C::Plain, 0, 4,
@@ -107,8 +106,8 @@ const TSettingRow SpeedRows[] = {
      " steps/sec.", "(default: 6000 steps/sec.)", &Motors.u16_Speed_Motor_NI},
     {"u16_Speed_Motor_InjectionValve", "ESpeedVI", "Speed (Injection Valve):", K::Speed, C::Speed, 0, 4,
      " steps/sec.", "(default: 700 steps/sec.)", &Motors.u16_Speed_Motor_VI},
-    {"u16_Speed_Motor_SyringeValve", "ESpeedVS", "Speed (Syringe Valve):", K::Speed, C::Speed, 0, 4, " steps/sec.",
-     "(default: 500 steps/sec.)", &Motors.u16_Speed_Motor_VS},
+    {"u16_Speed_Motor_SyringeValve", "ESpeedVS", "Speed (Syringe Valve):", K::Speed, C::Speed, 0, 4,
+     " steps/sec.", "(default: 500 steps/sec.)", &Motors.u16_Speed_Motor_VS},
 };
 
 const TSettingRow StepModeRows[] = {
@@ -120,62 +119,84 @@ const TSettingRow StepModeRows[] = {
      "(default: 1/16-Step)", &Motors.u16_StepMode_Motor_S},
     {"u16_StepMode_Motor_AirNeedle", "cbModeNA", "Step-Mode (Air Needle):", K::StepMode, C::Plain, 0, 4, "",
      "(default: 1/2-Step)", &Motors.u16_StepMode_Motor_NA},
-    {"u16_StepMode_Motor_InjectionNeedle", "cbModeNI", "Step-Mode (Injection Needle):", K::StepMode, C::Plain, 0, 4,
-     "", "(default: 1/2-Step)", &Motors.u16_StepMode_Motor_NI},
-    {"u16_StepMode_Motor_InjectionValve", "cbModeVI", "Step-Mode (Injection Valve):", K::StepMode, C::Plain, 0, 4,
-     "", "(default: 1/16-Step)", &Motors.u16_StepMode_Motor_VI},
-    {"u16_StepMode_Motor_SyringeValve", "cbModeVS", "Step-Mode (Syringe Valve):", K::StepMode, C::Plain, 0, 4, "",
-     "(default: 1/16-Step)", &Motors.u16_StepMode_Motor_VS},
+    {"u16_StepMode_Motor_InjectionNeedle", "cbModeNI", "Step-Mode (Injection Needle):", K::StepMode, C::Plain,
+     0, 4, "", "(default: 1/2-Step)", &Motors.u16_StepMode_Motor_NI},
+    {"u16_StepMode_Motor_InjectionValve", "cbModeVI", "Step-Mode (Injection Valve):", K::StepMode, C::Plain,
+     0, 4, "", "(default: 1/16-Step)", &Motors.u16_StepMode_Motor_VI},
+    {"u16_StepMode_Motor_SyringeValve", "cbModeVS", "Step-Mode (Syringe Valve):", K::StepMode, C::Plain, 0, 4,
+     "", "(default: 1/16-Step)", &Motors.u16_StepMode_Motor_VS},
 };
 
-#define ORVAN_RACK_ROWS(N, record)                                                                                  \
-    {"u32_Rack" #N "_Depth_NI", "EDepthNI" #N, "Depth (I-Needle):", K::Number, C::Needle, 1, 6, " mm",             \
-     "(default: 41.0 mm)", &record.u32_Depth_NI},                                                                  \
-    {"u32_Rack" #N "_Depth_NA", "EDepthNA" #N, "Depth (Air-Needle):", K::Number, C::Needle, 1, 6, " mm",           \
-     "(default: 20.0 mm)", &record.u32_Depth_NA},                                                                  \
-    {"u16_Rack" #N "_Start_X", "EStartX" #N, "Start-Position (X-Axis):", K::Number, C::XY, 1, 4, " mm",            \
-     "(default: 235.0 mm)", &record.u16_Start_X},                                                                  \
-    {"u16_Rack" #N "_Start_Y", "EStartY" #N, "Start-Position (Y-Axis):", K::Number, C::XY, 1, 4, " mm",            \
-     "(default: 200.0 mm)", &record.u16_Start_Y},                                                                  \
-    {"u16_Rack" #N "_End_X", "EEndX" #N, "End-Position (X-Axis):", K::Number, C::XY, 1, 4, " mm",                  \
-     "(default: 90.0 mm)", &record.u16_End_X},                                                                     \
-    {"u16_Rack" #N "_End_Y", "EEndY" #N, "End-Position (Y-Axis):", K::Number, C::XY, 1, 4, " mm",                  \
-     "(default: 33.0 mm)", &record.u16_End_Y},                                                                     \
-    {"u16_Rack" #N "_NumX", "ENumX" #N, "#-Positions (X-Axis):", K::Integer, C::Plain, 0, 4, "", "(default: 12)",  \
-     &record.u16_NumX},                                                                                            \
-    {"u16_Rack" #N "_NumY", "ENumY" #N, "#-Positions (Y-Axis):", K::Integer, C::Plain, 0, 4, "", "(default: 5)",   \
-     &record.u16_NumY}
+// Both racks carry the same design notes.
+const TSettingRow Rack1Rows[] = {
+    {"u32_Rack1_Depth_NI", "EDepthNI1", "Depth (I-Needle):", K::Number, C::Needle, 1, 6, " mm",
+     "(default: 41.0 mm)", &K7180_Data_Rack1.u32_Depth_NI},
+    {"u32_Rack1_Depth_NA", "EDepthNA1", "Depth (Air-Needle):", K::Number, C::Needle, 1, 6, " mm",
+     "(default: 20.0 mm)", &K7180_Data_Rack1.u32_Depth_NA},
+    {"u16_Rack1_Start_X", "EStartX1", "Start-Position (X-Axis):", K::Number, C::XY, 1, 4, " mm",
+     "(default: 235.0 mm)", &K7180_Data_Rack1.u16_Start_X},
+    {"u16_Rack1_Start_Y", "EStartY1", "Start-Position (Y-Axis):", K::Number, C::XY, 1, 4, " mm",
+     "(default: 200.0 mm)", &K7180_Data_Rack1.u16_Start_Y},
+    {"u16_Rack1_End_X", "EEndX1", "End-Position (X-Axis):", K::Number, C::XY, 1, 4, " mm",
+     "(default: 90.0 mm)", &K7180_Data_Rack1.u16_End_X},
+    {"u16_Rack1_End_Y", "EEndY1", "End-Position (Y-Axis):", K::Number, C::XY, 1, 4, " mm",
+     "(default: 33.0 mm)", &K7180_Data_Rack1.u16_End_Y},
+    {"u16_Rack1_NumX", "ENumX1", "#-Positions (X-Axis):", K::Integer, C::Plain, 0, 4, "", "(default: 12)",
+     &K7180_Data_Rack1.u16_NumX},
+    {"u16_Rack1_NumY", "ENumY1", "#-Positions (Y-Axis):", K::Integer, C::Plain, 0, 4, "", "(default: 5)",
+     &K7180_Data_Rack1.u16_NumY},
+};
 
-const TSettingRow Rack1Rows[] = {ORVAN_RACK_ROWS(1, K7180_Data_Rack1)};
-const TSettingRow Rack2Rows[] = {ORVAN_RACK_ROWS(2, K7180_Data_Rack2)};
-#undef ORVAN_RACK_ROWS
+const TSettingRow Rack2Rows[] = {
+    {"u32_Rack2_Depth_NI", "EDepthNI2", "Depth (I-Needle):", K::Number, C::Needle, 1, 6, " mm",
+     "(default: 41.0 mm)", &K7180_Data_Rack2.u32_Depth_NI},
+    {"u32_Rack2_Depth_NA", "EDepthNA2", "Depth (Air-Needle):", K::Number, C::Needle, 1, 6, " mm",
+     "(default: 20.0 mm)", &K7180_Data_Rack2.u32_Depth_NA},
+    {"u16_Rack2_Start_X", "EStartX2", "Start-Position (X-Axis):", K::Number, C::XY, 1, 4, " mm",
+     "(default: 235.0 mm)", &K7180_Data_Rack2.u16_Start_X},
+    {"u16_Rack2_Start_Y", "EStartY2", "Start-Position (Y-Axis):", K::Number, C::XY, 1, 4, " mm",
+     "(default: 200.0 mm)", &K7180_Data_Rack2.u16_Start_Y},
+    {"u16_Rack2_End_X", "EEndX2", "End-Position (X-Axis):", K::Number, C::XY, 1, 4, " mm",
+     "(default: 90.0 mm)", &K7180_Data_Rack2.u16_End_X},
+    {"u16_Rack2_End_Y", "EEndY2", "End-Position (Y-Axis):", K::Number, C::XY, 1, 4, " mm",
+     "(default: 33.0 mm)", &K7180_Data_Rack2.u16_End_Y},
+    {"u16_Rack2_NumX", "ENumX2", "#-Positions (X-Axis):", K::Integer, C::Plain, 0, 4, "", "(default: 12)",
+     &K7180_Data_Rack2.u16_NumX},
+    {"u16_Rack2_NumY", "ENumY2", "#-Positions (Y-Axis):", K::Integer, C::Plain, 0, 4, "", "(default: 5)",
+     &K7180_Data_Rack2.u16_NumY},
+};
 
 const TSettingRow InterfaceRows[] = {
     {"DeviceActiveInterface", "cbInterface", "Interface:", K::ListIndex},
 };
 
 const TSettingRow InjectionPortRows[] = {
-    {"u32_IPort_Depth_NI", "", "", K::RecordOnly, C::Needle, 1, 6, "", "", &K7180_Data_PosIPort.u32_IPort_Depth_NI},
-    {"u32_IPort_Depth_NA", "", "", K::RecordOnly, C::Needle, 1, 6, "", "", &K7180_Data_PosIPort.u32_IPort_Depth_NA},
+    {"u32_IPort_Depth_NI", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+     &K7180_Data_PosIPort.u32_IPort_Depth_NI},
+    {"u32_IPort_Depth_NA", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+     &K7180_Data_PosIPort.u32_IPort_Depth_NA},
     {"u16_IPort_PosX", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_PosIPort.u16_IPort_PosX},
     {"u16_IPort_PosY", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_PosIPort.u16_IPort_PosY},
 };
 
 const TSettingRow WashPortRows[] = {
-    {"u32_WPort_Depth_NI", "", "", K::RecordOnly, C::Needle, 1, 6, "", "", &K7180_Data_PosWPort.u32_WPort_Depth_NI},
-    {"u32_WPort_Depth_NA", "", "", K::RecordOnly, C::Needle, 1, 6, "", "", &K7180_Data_PosWPort.u32_WPort_Depth_NA},
+    {"u32_WPort_Depth_NI", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+     &K7180_Data_PosWPort.u32_WPort_Depth_NI},
+    {"u32_WPort_Depth_NA", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+     &K7180_Data_PosWPort.u32_WPort_Depth_NA},
     {"u16_WPort_PosX", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_PosWPort.u16_WPort_PosX},
     {"u16_WPort_PosY", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_PosWPort.u16_WPort_PosY},
 };
 
 // The variable position is the needle service position; its record has the injection port's layout.
 const TSettingRow ServicePortRows[] = {
-    {"u32_VPos_Depth_NI", "", "", K::RecordOnly, C::Needle, 1, 6, "", "", &K7180_Data_VarPos.u32_IPort_Depth_NI},
-    {"u32_VPos_Depth_NA", "", "", K::RecordOnly, C::Needle, 1, 6, "", "", &K7180_Data_VarPos.u32_IPort_Depth_NA},
+    {"u32_VPos_Depth_NI", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+     &K7180_Data_VarPos.u32_IPort_Depth_NI},
+    {"u32_VPos_Depth_NA", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+     &K7180_Data_VarPos.u32_IPort_Depth_NA},
     {"u16_VPos_PosX", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_VarPos.u16_IPort_PosX},
     {"u16_VPos_PosY", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_VarPos.u16_IPort_PosY},
 };
-// clang-format on
 
 const std::array<TSettingGroup, SettingGroupCount> Groups = {{
     {"Syringe", SyringeRows, {}, {}},
