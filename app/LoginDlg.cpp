@@ -9,10 +9,28 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 QPointer<TLoginDlg> LoginDlg;
+
+namespace {
+
+// The access code shows one "*" per character, whatever bullet the desktop style would use.
+class TAsteriskStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 TLoginDlg::TLoginDlg(QWidget* parent)
     : QDialog(parent), AdvGroupBox1(new QGroupBox(QStringLiteral("Login"), this)), cbUser(new QComboBox(AdvGroupBox1)),
@@ -30,6 +48,9 @@ TLoginDlg::TLoginDlg(QWidget* parent)
     cbUser->addItems({QStringLiteral("Standard Access"), QStringLiteral("Restricted Access"),
                       QStringLiteral("Protected Access")});
     cbUser->setCurrentIndex(0);
+    auto* asterisks = new TAsteriskStyle;
+    asterisks->setParent(EPassword);
+    EPassword->setStyle(asterisks);
     EPassword->setEchoMode(QLineEdit::Password);
 
     auto* userLabel = new QLabel(QStringLiteral("User:"), AdvGroupBox1);

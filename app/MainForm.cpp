@@ -57,7 +57,9 @@ TMainForm::TMainForm(QList<TPanelRow> panels, QWidget* parent)
     connect(acSelectDevice, &QAction::triggered, this, &TMainForm::acSelectDeviceExecute);
     ActionUpdater::Register(acLogin, [] { return CurrentUser() == usNone; }, this);
     ActionUpdater::Register(acLogoff, [] { return CurrentUser() != usNone; }, this);
-    ActionUpdater::Register(acSelectDevice, [] { return true; }, this);
+    // Not only hidden with the list: the action itself refuses without a user or beside an open panel.
+    ActionUpdater::Register(
+        acSelectDevice, [this] { return MaySelect(); }, this);
 
     MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
     MainToolbar->setMovable(false);
@@ -77,7 +79,10 @@ TMainForm::TMainForm(QList<TPanelRow> panels, QWidget* parent)
     MainToolbar->addAction(acSelectDevice);
     MainToolbar->addSeparator();
     addToolBar(Qt::TopToolBarArea, MainToolbar);
+    MainToolbar->toggleViewAction()->setVisible(false);
     MainToolbar->hide();
+    connect(MdiArea, &QMdiArea::subWindowActivated, this,
+            [this] { MergeChildMenus(MdiArea->currentSubWindow()); });
 
     SetMenu(TMenu::LoginMenu);
     RestoreGeometry();
@@ -86,30 +91,76 @@ TMainForm::TMainForm(QList<TPanelRow> panels, QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
+QMenu* TMainForm::createPopupMenu()
+{
+    return nullptr;
+}
+
+bool TMainForm::MaySelect() const
+{
+    return CurrentUser() != usNone && !FActiveForm;
+}
+
+void TMainForm::UpdateSelection()
+{
+    MainToolbar->setVisible(MaySelect());
+    ActionUpdater::RequestUpdate();
+}
+
 void TMainForm::SetMenu(TMenu menu)
 {
     FMenu = menu;
+    RebuildMenuBar();
+}
+
+void TMainForm::RebuildMenuBar()
+{
     QMenuBar* bar = menuBar();
     bar->clear();
-    bar->setObjectName(menu == TMenu::LoginMenu ? QStringLiteral("LoginMenu") : QStringLiteral("MainMenu1"));
-    bar->addAction(menu == TMenu::LoginMenu ? acLogin : acLogoff);
+    bar->setObjectName(FMenu == TMenu::LoginMenu ? QStringLiteral("LoginMenu") : QStringLiteral("MainMenu1"));
+    bar->addAction(FMenu == TMenu::LoginMenu ? acLogin : acLogoff);
+    for (const QPointer<QAction>& action : std::as_const(FMergedActions)) {
+        if (action)
+            bar->addAction(action);
+    }
+}
+
+void TMainForm::MergeChildMenus(QMdiSubWindow* sub)
+{
+    QWidget* child = sub ? sub->widget() : nullptr;
+    if (child && child->isHidden())
+        child = nullptr; // closed, and about to go
+    if (child == FMergedFrom && (child || FMergedActions.isEmpty()))
+        return;
+    FMergedFrom = child;
+    FMergedActions.clear();
+    auto* window = qobject_cast<QMainWindow*>(child);
+    if (auto* own = window ? qobject_cast<QMenuBar*>(window->menuWidget()) : nullptr) {
+        // The child's own bar stays hidden: its items live in ours while it is the active child.
+        own->hide();
+        for (QAction* action : own->actions())
+            FMergedActions.append(action);
+    }
+    RebuildMenuBar();
 }
 
 void TMainForm::acLoginExecute()
 {
-    if (LoginDlg)
-        return; // already asking
+    if (LoginDlg || CurrentUser() != usNone)
+        return; // already asking, or the level changes only through a logoff
     auto* dialog = new TLoginDlg(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         static const TUserState levels[] = {usCustomer, usService, usOrvan};
-        if (APPDataModule && dialog->FUserIndex >= 0 && dialog->FUserIndex < 3)
-            APPDataModule->SetUserState(levels[dialog->FUserIndex]);
-        MainToolbar->show();
+        if (!APPDataModule || dialog->FUserIndex < 0 || dialog->FUserIndex >= 3)
+            return;
+        APPDataModule->SetUserState(levels[dialog->FUserIndex]);
         SetMenu(TMenu::MainMenu1);
-        ActionUpdater::RequestUpdate();
+        UpdateSelection();
     });
-    dialog->open();
+    // Blocks every window of the program, the column oven's own window included, without a nested loop.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
 }
 
 void TMainForm::acLogoffExecute()
@@ -118,13 +169,14 @@ void TMainForm::acLogoffExecute()
         APPDataModule->SetUserState(usNone);
         APPDataModule->ComPort1->Close();
     }
-    MainToolbar->hide();
     SetMenu(TMenu::LoginMenu);
-    ActionUpdater::RequestUpdate();
+    UpdateSelection();
 }
 
 void TMainForm::acSelectDeviceExecute()
 {
+    if (!MaySelect())
+        return;
     const int index = cbDeviceSelection->currentIndex();
     if (index < 0 || index >= FPanels.size() || !FPanels[index].Create)
         return;
@@ -139,25 +191,31 @@ void TMainForm::acSelectDeviceExecute()
         return;
     connect(panel, &TDevicePanel::PanelClosed, this, &TMainForm::UnselectDevice);
     FActiveForm = panel;
-    MainToolbar->hide();
+    UpdateSelection();
     if (row.Kind == TPanelWindowKind::MdiChild) {
         QMdiSubWindow* sub = MdiArea->addSubWindow(panel, Qt::FramelessWindowHint);
         connect(panel, &QObject::destroyed, sub, &QMdiSubWindow::close);
         sub->showMaximized();
+        MdiArea->setActiveSubWindow(sub);
+        MergeChildMenus(sub);
     } else {
         panel->setWindowFlag(Qt::Window, true);
         panel->showMaximized();
     }
-    ActionUpdater::RequestUpdate();
 }
 
 void TMainForm::UnselectDevice()
 {
     FActiveForm = nullptr;
-    MainToolbar->show();
     if (APPDataModule)
         APPDataModule->ComPort1->Close();
-    ActionUpdater::RequestUpdate();
+    // The closing panel's menus leave the bar now, not when its window is gone.
+    if (sender() && sender() == FMergedFrom) {
+        FMergedFrom = nullptr;
+        FMergedActions.clear();
+        RebuildMenuBar();
+    }
+    UpdateSelection();
 }
 
 void TMainForm::RestoreGeometry()

@@ -10,6 +10,8 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
 class QToolBar;
 class TDemoInstruments;
 class TDevicePanel;
@@ -35,6 +37,8 @@ public:
 
     TMenu CurrentMenu() const { return FMenu; }
     QWidget* ActiveForm() const { return FActiveForm; }
+    // The panel whose menus sit in the menu bar, or none.
+    QWidget* MergedMenuOwner() const { return FMergedFrom; }
 
     QAction* acLogin;
     QAction* acLogoff;
@@ -44,16 +48,27 @@ public:
     QComboBox* cbDeviceSelection;
     QMdiArea* MdiArea;
 
+    // No context menu: the window's default one could show the instrument list before a login.
+    QMenu* createPopupMenu() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void SetMenu(TMenu menu);
+    void RebuildMenuBar();
+    // The instrument list shows only while a user is logged in and no panel is open.
+    void UpdateSelection();
+    bool MaySelect() const;
+    // The menus of the active child panel join the menu bar; those of the previous one leave it.
+    void MergeChildMenus(QMdiSubWindow* sub);
     void RestoreGeometry();
 
     QList<TPanelRow> FPanels;
     QPointer<QWidget> FActiveForm;
     TMenu FMenu = TMenu::LoginMenu;
+    QPointer<QWidget> FMergedFrom;
+    QList<QPointer<QAction>> FMergedActions;
     TDemoInstruments* FDemo = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFont>
+#include <QIcon>
 #include <QTextStream>
 #include <QTimer>
 
@@ -56,6 +57,12 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Orvan Instrument Toolbox"));
     QApplication::setOrganizationName(QStringLiteral("Orvan"));
     QApplication::setApplicationVersion(QStringLiteral(ORVAN_VERSION));
+    // The desktop entry's name: the desktop shows its name and icon for the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.orvan.InstrumentToolbox"));
+    QIcon icon;
+    for (int size : {32, 64, 256})
+        icon.addFile(QStringLiteral(":/app/com.orvan.InstrumentToolbox-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
     // The windows were laid out for Tahoma 8 pt (status-bar panels have fixed widths); Linux has
     // metric-close sans fonts in its place.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});

@@ -68,6 +68,8 @@ TInstrumentSearch::~TInstrumentSearch()
         FSearching = false;
         FWaiting = false;
         FDataModule->ComPort1->Close();
+        FDataModule->ComPort1->SetPort(FPortBefore);
+        FDataModule->ComPort1->SetBaudRate(FBaudRateBefore);
     }
     ReleaseSlot();
 }
@@ -85,6 +87,8 @@ void TInstrumentSearch::Start()
     TComPort* port = FDataModule->ComPort1;
     // The line is ours for the search; whatever was still queued goes back to its owner unanswered.
     port->Close();
+    FPortBefore = port->Port();
+    FBaudRateBefore = port->BaudRate();
     // Only for the search: the stored settings keep their rate.
     port->SetBaudRate(SearchBaudRate);
 
@@ -213,8 +217,14 @@ void TInstrumentSearch::Finish(bool found)
 {
     FSearching = false;
     FWaiting = false;
-    if (FDataModule)
-        FDataModule->ComPort1->Close();
+    if (FDataModule) {
+        TComPort* port = FDataModule->ComPort1;
+        port->Close();
+        if (!found) {
+            port->SetPort(FPortBefore);
+            port->SetBaudRate(FBaudRateBefore);
+        }
+    }
     ReleaseSlot();
     Q_EMIT Finished(found);
 }

@@ -1,7 +1,8 @@
 // The search for an instrument over every listed serial port: one port after the other at 115200 baud,
 // open, read ManufacturerDeviceID through the queue, compare its first five characters with the model
 // designations the caller accepts, close. It stops at the first match and leaves the port set to it,
-// closed, for the panel to connect.
+// closed, for the panel to connect. A search that ends without a find (nothing found, aborted, closed)
+// leaves the port setting as it was before, so the user's configured port is not lost.
 //
 // Event-driven: Start() returns at once; each step follows the engine's report of the identity read
 // (answer or time-out). While a search runs it holds the data module's OnRxItem slot and gives it back
@@ -105,4 +106,7 @@ private:
     int FIndex = -1;
     QStringList FLines;
     QString FFoundPort;
+    // The port setting before the search, given back when nothing is found.
+    QString FPortBefore;
+    qint32 FBaudRateBefore = 0;
 };

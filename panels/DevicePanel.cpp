@@ -200,7 +200,9 @@ void TDevicePanel::CreateMenusAndToolbar()
 
 void TDevicePanel::Register(QAction* action, std::function<bool()> enabled)
 {
-    ActionUpdater::Register(action, std::move(enabled), this);
+    // Nothing of a panel may be done without a user (a panel left open after a logoff).
+    ActionUpdater::Register(
+        action, [this, enabled = std::move(enabled)] { return UserState() != usNone && enabled(); }, this);
 }
 
 void TDevicePanel::EnableWhenOpen(std::initializer_list<QAction*> actions)
@@ -355,7 +357,7 @@ QString TDevicePanel::WhatWasSent() const
 
 void TDevicePanel::SendRxCOMItem(const QString& AField)
 {
-    if (!APPDataModule)
+    if (!APPDataModule || UserState() == usNone)
         return;
     const TRegisterTransaction read = MakeRegisterTransaction(*ModBus, mbaRead, AField);
     if (!read) {
@@ -367,7 +369,7 @@ void TDevicePanel::SendRxCOMItem(const QString& AField)
 
 bool TDevicePanel::SendTxCOMItem(const QString& AField, const QString& Data)
 {
-    if (!APPDataModule)
+    if (!APPDataModule || UserState() == usNone)
         return false;
     const TRegisterTransaction write = MakeRegisterTransaction(*ModBus, mbaWrite, AField, Data);
     if (!write) {
@@ -381,7 +383,7 @@ bool TDevicePanel::SendTxCOMItem(const QString& AField, const QString& Data)
 
 void TDevicePanel::SendAddressedItem(const QString& field, const QString& frame, TModBusAccess access)
 {
-    if (!APPDataModule)
+    if (!APPDataModule || UserState() == usNone)
         return;
     Queue(MakeAddressedTransaction(field, QStringLiteral("0000"), frame, access));
     if (access == mbaWrite)
@@ -536,6 +538,8 @@ void TDevicePanel::btnClearCOMLogClick()
 
 void TDevicePanel::acConnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     if (APPDataModule && APPDataModule->ComPort1->Open())
         StatusBar->show();
     UpdateStatusBar();
@@ -550,7 +554,7 @@ void TDevicePanel::acDisconnectExecute()
 
 void TDevicePanel::acSetupComPortExecute()
 {
-    if (APPDataModule)
+    if (APPDataModule && UserState() != usNone)
         ShowSetupDialog(APPDataModule->ComPort1, this);
 }
 

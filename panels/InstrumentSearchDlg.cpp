@@ -6,7 +6,12 @@
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QPointer<TInstrumentSearchDlg> InstrumentSearchDlg;
 
@@ -34,8 +39,9 @@ TInstrumentSearchDlg::TInstrumentSearchDlg(QWidget* parent)
     InstrumentSearchDlg = this;
     setObjectName(QStringLiteral("InstrumentSearchDlg"));
     setWindowTitle(QStringLiteral("Searching Instrument"));
-    setFixedSize(259, 295);
-    setSizeGripEnabled(false);
+    setMinimumSize(259, 295);
+    resize(259, 295);
+    setSizeGripEnabled(true);
 
     SearchGroup->setObjectName(QStringLiteral("SearchGroup"));
     lbPorts->setObjectName(QStringLiteral("lbPorts"));
@@ -119,6 +125,35 @@ void TInstrumentSearchDlg::SearchLineChanged(int index, const QString& text)
         lbPorts->addItem(text);
     else if (QListWidgetItem* item = lbPorts->item(index))
         item->setText(text);
+    FitToLines();
+}
+
+void TInstrumentSearchDlg::FitToLines()
+{
+    // Room for the widest line beside a vertical scroll bar, so that the width never changes with it.
+    const int reserve =
+        lbPorts->frameWidth() * 2 + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lbPorts);
+    const int missing = lbPorts->sizeHintForColumn(0) + reserve - lbPorts->width();
+    if (missing <= 0)
+        return;
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    int wanted = width() + missing;
+    if (area.isValid())
+        wanted = std::min(wanted, area.width()); // beyond that, the list scrolls
+    if (wanted <= width())
+        return;
+    const QPoint centre = frameGeometry().center();
+    resize(wanted, height());
+    if (!isVisible())
+        return;
+    // Centred where it was, but whole on the screen.
+    QRect frame = frameGeometry();
+    frame.moveCenter(centre);
+    if (area.isValid()) {
+        frame.moveRight(std::min(frame.right(), area.right()));
+        frame.moveLeft(std::max(frame.left(), area.left()));
+    }
+    move(frame.topLeft());
 }
 
 void TInstrumentSearchDlg::SearchFinished()

@@ -1,6 +1,7 @@
 // "Searching Instrument": finds the serial port of a pump or an autosampler. The window of the search in
 // comm/InstrumentSearch.h: its list shows one line per port tried; "Close" during a search takes effect
-// once the port being tried has finished.
+// once the port being tried has finished. Its designed size is its minimum: it can be resized, and it
+// widens by itself so that a long port name (/dev/serial/by-id/usb-...) shows with its whole line.
 #pragma once
 
 #include "comm/InstrumentSearch.h"
@@ -40,6 +41,7 @@ private:
     void SearchStarted();
     void SearchLineChanged(int index, const QString& text);
     void SearchFinished();
+    void FitToLines();
 
     bool FBusyCursor = false;
     int FPendingResult = -1;

@@ -1,7 +1,10 @@
 #include "panels/K2040Frm.h"
 
 #include "comm/APPDataModule.h"
+#include "comm/PortCatalogue.h"
+#include "modbus/DeviceData.h"
 #include "panels/InstrumentSearchDlg.h"
+#include "reports/PrintPreviewFrm.h"
 #include "util/NumberFormat.h"
 #include "util/StrUtils.h"
 #include "util/Units.h"
@@ -176,8 +179,8 @@ TK2040Frm::TK2040Frm(QWidget* parent)
     CreateVacuumPage();
     CreateLogPage();
 
-    for (QAction* action : {acReadInfo, acWriteInfo, acReadLimits, acWriteLimits, acDisconnect, acReadProgram,
-                            acWriteProgram, acResetParams, acDegaserRead, acDegaserWrite})
+    for (QAction* action : {acReadInfo, acWriteInfo, acPrint, acReadLimits, acWriteLimits, acDisconnect,
+                            acReadProgram, acWriteProgram, acResetParams, acDegaserRead, acDegaserWrite})
         Register(action, [this] { return UpdateWhenCOMOpen(); });
     for (QAction* action : {acSearchDevice, acConnect, acSetupComPort})
         Register(action, [this] { return UpdateWhenCOMClosed(); });
@@ -185,6 +188,7 @@ TK2040Frm::TK2040Frm(QWidget* parent)
     Register(acStopPump, [this] { return UpdateWhenStarted(); });
 
     connect(acSearchDevice, &QAction::triggered, this, &TK2040Frm::acSearchDeviceExecute);
+    connect(acPrint, &QAction::triggered, this, &TK2040Frm::acPrintExecute);
     connect(acReadLimits, &QAction::triggered, this, &TK2040Frm::acReadLimitsExecute);
     connect(acWriteLimits, &QAction::triggered, this, &TK2040Frm::acWriteLimitsExecute);
     connect(acResetParams, &QAction::triggered, this, &TK2040Frm::acResetParamsExecute);
@@ -494,6 +498,8 @@ void TK2040Frm::PortStateChanged()
 
 void TK2040Frm::acSearchDeviceExecute()
 {
+    if (UserState() == usNone)
+        return;
     auto* dialog = new TInstrumentSearchDlg(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->DeviceClass = dcK2040;
@@ -502,6 +508,16 @@ void TK2040Frm::acSearchDeviceExecute()
         UpdateStatusBar();
     });
     dialog->open();
+}
+
+void TK2040Frm::acPrintExecute()
+{
+    if (FReportTail || !PortOpen() || UserState() == usNone)
+        return;
+    for (const char* field : {"ManufacturerDeviceID", "ManufacturerID", "OEMDeviceID", "OEMID", "Serial",
+                              "DeviceClass", "Version", "Options"})
+        SendRxCOMItem(QLatin1String(field));
+    FReportTail = TxItem;
 }
 
 void TK2040Frm::acReadLimitsExecute()
@@ -688,6 +704,27 @@ void TK2040Frm::ReceivePacket(const TComQueueItemPtr& item)
     if (item == FPollTail)
         FPollTail.reset();
     TDevicePanel::ReceivePacket(item);
+    if (FReportTail && item->Access == mbaRead && item->HasReply()) {
+        // The texts and the version went into the record with the identity; the protocol also prints the
+        // bits ("Pump" is checked on the pump's own protocol).
+        const TModBusTokens tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
+        const QString data = HasValue(*item, tokens) ? tokens.Data : QString();
+        if (item->Field == QLatin1String("DeviceClass"))
+            Common_Data_DeviceData.DeviceClass = DeviceClassBits(data);
+        else if (item->Field == QLatin1String("Options"))
+            Common_Data_DeviceData.Options = OptionBits(data);
+    }
+    if (item != FReportTail)
+        return;
+    FReportTail.reset();
+    if (!item->HasReply())
+        return; // the line closed before the identity was read: no protocol of old data
+    const QString port = APPDataModule ? APPDataModule->ComPort1->Port() : QString();
+    bool simulated = false;
+    for (const TPortEntry& entry : PortCatalogue::AvailablePorts())
+        simulated = simulated || (entry.Simulated && entry.Name == port);
+    // Not from inside the engine's report: the window opens once the answer has been dealt with.
+    QTimer::singleShot(0, this, [this, simulated] { TPrintPreviewFrm::Open(aiK2040, this, simulated); });
 }
 
 void TK2040Frm::PumpStatusTimerTimer()

@@ -102,6 +102,8 @@ public:
     QTimer* ResetPauseTimer;
 
     void acSearchDeviceExecute();
+    // "Print Protocol...": reads the identity into Common_Data_DeviceData, then opens the report.
+    void acPrintExecute();
     void acReadLimitsExecute();
     void acWriteLimitsExecute();
     void acResetParamsExecute();
@@ -159,6 +161,8 @@ private:
     std::unique_ptr<TModbus> FMap2047;
     // The last read of the running poll; the next poll waits until it was answered.
     TComQueueItemPtr FPollTail;
+    // The last identity read of a protocol being collected; the report opens once it is reported.
+    TComQueueItemPtr FReportTail;
     // What the reset pause held and takes up again.
     bool FResumeStatusPoll = false;
     bool FResumeVacuumPlot = false;

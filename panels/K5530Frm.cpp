@@ -239,7 +239,7 @@ void TK5530Frm::Button2Click()
 
 void TK5530Frm::Button3Click()
 {
-    if (IsPlotting())
+    if (IsPlotting() || UserState() == usNone)
         return;
     if (!VacuumLine->Take()) {
         MessageBoxes::Error(this, VacuumLine->LastError());

@@ -43,7 +43,7 @@ QString TPreviewDialogs::SavePdfFileName(QWidget* parent, const QString& propose
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.setNameFilters({QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("All Files (*.*)")});
+    dialog.setNameFilters({QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("All Files (*)")});
     // The window asks itself, through ConfirmOverwrite.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

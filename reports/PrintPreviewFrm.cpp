@@ -1,6 +1,7 @@
 #include "reports/PrintPreviewFrm.h"
 
 #include "reports/ReportPdf.h"
+#include "reports/ZoomButton.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -17,6 +18,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -39,6 +41,14 @@ enum
     pnProgress,
     pnActivity
 };
+
+// Maximised, and as large as the screen where no window manager maximises it.
+void Maximize(QWidget& window, const QWidget* owner)
+{
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
 
 } // namespace
 
@@ -69,7 +79,7 @@ TPrintPreviewFrm::TPrintPreviewFrm(QWidget* owner)
     btnZoomIn =
         AddButton("btnZoomIn", QStringLiteral("Zoom In"), piZoomIn, &TPrintPreviewFrm::btnZoomInClick);
     btnZoom = AddButton("btnZoom", QStringLiteral("Zoom to page width"), piPageWidth,
-                        &TPrintPreviewFrm::btnZoomClick);
+                        &TPrintPreviewFrm::btnZoomClick, new TZoomButton(ToolBar));
     btnZoomOut =
         AddButton("btnZoomOut", QStringLiteral("Zoom Out"), piZoomOut, &TPrintPreviewFrm::btnZoomOutClick);
     ToolBar->addSeparator();
@@ -147,11 +157,23 @@ int TPrintPreviewFrm::Execute(TActiveInstrument instrument, QWidget* owner, bool
     QPointer<TPrintPreviewFrm> window = new TPrintPreviewFrm(owner);
     window->ActiveInstrument = instrument;
     window->Simulated = simulated;
-    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+    Maximize(*window, owner);
     const int result = window->exec();
     // The owner may have gone while the window was open, and the window with it.
     delete window.data();
     return result;
+}
+
+TPrintPreviewFrm* TPrintPreviewFrm::Open(TActiveInstrument instrument, QWidget* owner, bool simulated)
+{
+    auto* window = new TPrintPreviewFrm(owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->ActiveInstrument = instrument;
+    window->Simulated = simulated;
+    window->setWindowModality(Qt::ApplicationModal);
+    Maximize(*window, owner);
+    window->show();
+    return window;
 }
 
 void TPrintPreviewFrm::SetDialogs(std::unique_ptr<TPreviewDialogs> dialogs)
@@ -170,9 +192,10 @@ QString TPrintPreviewFrm::ProposedPdfName(const TCommon_Data_DeviceData& device)
 }
 
 QToolButton* TPrintPreviewFrm::AddButton(const char* name, const QString& hint, TPreviewIcon icon,
-                                         void (TPrintPreviewFrm::*handler)())
+                                         void (TPrintPreviewFrm::*handler)(), QToolButton* button)
 {
-    auto* button = new QToolButton(ToolBar);
+    if (!button)
+        button = new QToolButton(ToolBar);
     button->setObjectName(QLatin1String(name));
     button->setText(hint);
     button->setToolTip(hint);
@@ -202,6 +225,16 @@ void TPrintPreviewFrm::setVisible(bool visible)
         GeneratePages();
     }
     QDialog::setVisible(visible);
+}
+
+bool TPrintPreviewFrm::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate && FShown) {
+        repaint();
+        GeneratePages();
+    }
+    return handled;
 }
 
 bool TPrintPreviewFrm::eventFilter(QObject* watched, QEvent* event)
@@ -290,6 +323,8 @@ void TPrintPreviewFrm::btnPrintClick()
     ApplyPaperTo(*FPrinter);
     if (!FDialogs->Print(this, *FPrinter))
         return;
+    // What the records hold now; the window shows it too when it is activated again after the dialog.
+    FPage.ReportData = CurrentReportData(Simulated);
     FPrinter->setFullPage(true);
     SetState(psPrinting);
     bool printed = false;
@@ -312,11 +347,15 @@ void TPrintPreviewFrm::btnPrintClick()
 
 void TPrintPreviewFrm::btnSaveToPDFClick()
 {
+    // The proposed name and the PDF come from what the records hold now; the window shows it too when it
+    // is activated again after the dialogs.
+    FPage.ReportData = CurrentReportData(Simulated);
     const QString fileName = FDialogs->SavePdfFileName(this, ProposedPdfName(FPage.ReportData.DeviceData));
     if (fileName.isEmpty())
         return;
     if (QFileInfo::exists(fileName) && !FDialogs->ConfirmOverwrite(this, fileName))
         return;
+    FPage.ReportData = CurrentReportData(Simulated); // an answer may have come in meanwhile
     SetState(psSavingPDF);
     const QString error = SaveReportPdf(FPage, fileName);
     PrintPreviewProgress(1, 1);

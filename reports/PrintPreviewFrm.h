@@ -53,6 +53,9 @@ public:
     // when it closes. It prints what the panel has left in the global records; `simulated` marks data
     // from a simulated instrument. Returns the dialog's result.
     static int Execute(TActiveInstrument instrument, QWidget* owner, bool simulated = false);
+    // The same without waiting for it: the window blocks the program until it is closed and is freed then.
+    // For a handler that must not run an event loop of its own.
+    static TPrintPreviewFrm* Open(TActiveInstrument instrument, QWidget* owner, bool simulated = false);
 
     // Set by the opener before the window is shown.
     TActiveInstrument ActiveInstrument = aiK2040;
@@ -87,6 +90,8 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Each activation draws the page anew, so that a record changed meanwhile reaches page and PDF.
+    bool event(QEvent* event) override;
 
 private:
     void btnPageSetupClick();
@@ -112,7 +117,7 @@ private:
     void PrintPreviewProgress(int Done, int Total);
 
     QToolButton* AddButton(const char* name, const QString& hint, TPreviewIcon icon,
-                           void (TPrintPreviewFrm::*handler)());
+                           void (TPrintPreviewFrm::*handler)(), QToolButton* button = nullptr);
     QAction* AddZoomItem(const char* name, const QString& caption, TPreviewIcon icon,
                          void (TPrintPreviewFrm::*handler)());
     void PaintPage(QPrinter* printer);

@@ -21,7 +21,7 @@ struct TReportData
 // The records as the panels have left them, dated today.
 TReportData CurrentReportData(bool simulated);
 
-// A report data file (JSON; the format is described in REPORT-JSON.md). Missing fields stay empty, as
-// from an instrument that never answered. On anything else than such a file: nothing, and `error` says
-// in one line what is wrong and where.
+// A report data file (JSON; the format is described in README.md, "Report data files"). Missing fields stay
+// empty, as from an instrument that never answered. On anything else than such a file: nothing, and `error`
+// says in one line what is wrong and where.
 std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error);

@@ -8,7 +8,8 @@ build="${1:-$root/build}"
 shift || true
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
-          fontconfig fonts-dejavu-core fonts-liberation2)
+          fontconfig fonts-dejavu-core fonts-liberation2
+          desktop-file-utils appstream man-db) # the last three check what the install ships
 
 missing=()
 for p in "${packages[@]}"; do

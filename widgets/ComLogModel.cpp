@@ -30,6 +30,8 @@ QVariant TComLogModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return MarkupToPlainText(row.Cells.at(index.column()));
+    case Qt::AccessibleTextRole:
+        return MarkupToAccessibleText(row.Cells.at(index.column()));
     case MarkupRole:
         return row.Cells.at(index.column());
     case KindRole:

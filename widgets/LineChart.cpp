@@ -1,6 +1,7 @@
 #include "widgets/LineChart.h"
 
 #include "widgets/Csv.h"
+#include "widgets/LineChartAccessible.h"
 #include "widgets/SaveFile.h"
 
 #include <QChart>
@@ -46,6 +47,7 @@ TLineChart::TLineChart(QWidget* parent)
     setRenderHint(QPainter::Antialiasing);
     setRubberBand(QChartView::NoRubberBand);
     ApplyHomeRanges();
+    InstallLineChartAccessibility();
 }
 
 int TLineChart::AddSeries(const QString& name, const QColor& color)

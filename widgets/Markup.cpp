@@ -151,3 +151,18 @@ QString MarkupToPlainText(const QString& markup)
     }
     return text;
 }
+
+QString MarkupToAccessibleText(const QString& markup)
+{
+    QString text = MarkupToPlainText(markup);
+    for (QChar& c : text) {
+        const char16_t code = c.unicode();
+        if (code == u'\n' || code == u'\t')
+            continue;
+        if (code < 0x20)
+            c = QChar(char16_t(0x2400 + code));
+        else if (code == 0x7F)
+            c = QChar(char16_t(0x2421));
+    }
+    return text;
+}

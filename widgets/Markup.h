@@ -13,6 +13,11 @@ QString MarkupToHtml(const QString& markup);
 // The text without tags; every line break becomes "\n".
 QString MarkupToPlainText(const QString& markup);
 
+// The plain text as assistive technology should read it: control characters (a NUL of an instrument's
+// padded string), which the screen shows as boxes and which would cut the text on its way to a screen
+// reader, become their visible symbols (U+2400 "␀" and following); line breaks and tabs stay.
+QString MarkupToAccessibleText(const QString& markup);
+
 // A colour as the markup names it: Delphi names (clBlue, clNavy, ...), Qt/SVG names, #RRGGBB.
 // Invalid QColor for a name nobody knows.
 QColor MarkupColor(const QString& name);

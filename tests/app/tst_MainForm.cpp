@@ -12,12 +12,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -32,15 +35,41 @@ QStringList MenuTexts(QMainWindow* window)
     return texts;
 }
 
-// A stand-in panel row, so the window states can be driven before any instrument panel exists.
+QStringList OwnMenuTexts(TDevicePanel* panel)
+{
+    QStringList texts;
+    for (QAction* action : panel->menuBar()->actions())
+        texts << action->text();
+    return texts;
+}
+
+// A panel with the skeleton's menus, tool bar and action rules, and a button to click.
+class TStandInPanel : public TDevicePanel
+{
+public:
+    explicit TStandInPanel(QWidget* owner) : TDevicePanel(std::make_unique<TMBK3370>(), owner)
+    {
+        CreateMenusAndToolbar();
+        EnableWhenClosed({acConnect, acSetupComPort});
+        EnableWhenOpen({acDisconnect, acReadInfo});
+        btnProbe = new QPushButton(QStringLiteral("Probe"), Pager);
+        connect(btnProbe, &QPushButton::clicked, this, [this] { ++Clicks; });
+        Pager->addTab(btnProbe, QStringLiteral("Probe"));
+    }
+    QPushButton* btnProbe;
+    int Clicks = 0;
+};
+
+// Stand-in panels, so the window states can be driven before any instrument panel exists: MDI children
+// at 0 and 5, the column oven's own window at 2.
 QList<TPanelRow> TestTable(QList<QPointer<TDevicePanel>>* created)
 {
     QList<TPanelRow> table = ProductPanelTable();
     for (TPanelRow& row : table)
         row.Create = nullptr;
-    for (int index : {0, 5}) {
+    for (int index : {0, 2, 5}) {
         table[index].Create = [created](QWidget* owner) {
-            auto* panel = new TDevicePanel(std::make_unique<TMBK3370>(), owner);
+            auto* panel = new TStandInPanel(owner);
             created->append(panel);
             return panel;
         };
@@ -66,11 +95,21 @@ private Q_SLOTS:
     void selectionWithoutPanelOpensNothing();
     void panelOpensAndClosesBackToTheList();
     void logoffLeavesThePanelOpen();
+    void noContextMenuShowsTheList_data();
+    void noContextMenuShowsTheList();
+    void panelClosedAfterLogoffKeepsTheListHidden();
+    void selectRefuses_data();
+    void selectRefuses();
+    void panelActionsRefuseWithoutUser();
+    void childMenusMergedWhileActive();
+    void ovenKeepsItsOwnMenuBar();
+    void loginBlocksEveryWindow();
     void portSetupStoresTheFile();
 
 private:
     void LoginAs(int index, const QString& password);
     TLoginDlg* OpenLogin();
+    TStandInPanel* Select(int index);
 
     std::unique_ptr<QTemporaryDir> FConfig;
     std::unique_ptr<TMainForm> FForm;
@@ -101,6 +140,9 @@ void TestMainForm::cleanup()
 
 TLoginDlg* TestMainForm::OpenLogin()
 {
+    // After a logoff, once the rules have run.
+    if (!QTest::qWaitFor([this] { return FForm->acLogin->isEnabled(); }))
+        return nullptr;
     FForm->acLogin->trigger();
     return LoginDlg.data();
 }
@@ -112,6 +154,13 @@ void TestMainForm::LoginAs(int index, const QString& password)
     dialog->cbUser->setCurrentIndex(index);
     QTest::keyClicks(dialog->EPassword, password);
     dialog->btnLogin->click();
+}
+
+TStandInPanel* TestMainForm::Select(int index)
+{
+    FForm->cbDeviceSelection->setCurrentIndex(index);
+    FForm->acSelectDeviceExecute();
+    return FPanels.isEmpty() ? nullptr : static_cast<TStandInPanel*>(FPanels.last().data());
 }
 
 void TestMainForm::startsLoggedOut()
@@ -142,6 +191,7 @@ void TestMainForm::login()
     QFETCH(QString, password);
     QFETCH(int, level);
     TLoginDlg* dialog = OpenLogin();
+    QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Login to Instrument"));
     QCOMPARE(dialog->AdvGroupBox1->title(), QStringLiteral("Login"));
     QVERIFY(dialog->btnLogin->isDefault());
@@ -188,6 +238,7 @@ void TestMainForm::wrongAccessCodes()
 void TestMainForm::passwordFieldFollowsTheLevel()
 {
     TLoginDlg* dialog = OpenLogin();
+    QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->AdvGroupBox1->height(), 57);
     dialog->cbUser->setCurrentIndex(2);
@@ -196,6 +247,7 @@ void TestMainForm::passwordFieldFollowsTheLevel()
     QCOMPARE(dialog->lblPassword->buddy(), dialog->EPassword);
     QCOMPARE(dialog->EPassword->echoMode(), QLineEdit::Password);
     QTest::keyClicks(dialog->EPassword, "70596");
+    QCOMPARE(dialog->EPassword->displayText(), QStringLiteral("*****"));
     dialog->cbUser->setCurrentIndex(1);
     QCOMPARE(dialog->EPassword->text(), QString());
     dialog->cbUser->setCurrentIndex(0);
@@ -207,6 +259,7 @@ void TestMainForm::passwordFieldFollowsTheLevel()
 void TestMainForm::cancelChangesNothing()
 {
     TLoginDlg* dialog = OpenLogin();
+    QVERIFY(dialog);
     dialog->cbUser->setCurrentIndex(1);
     dialog->Button2->click();
     QTRY_VERIFY(!LoginDlg);
@@ -218,7 +271,7 @@ void TestMainForm::cancelChangesNothing()
 void TestMainForm::selectionWithoutPanelOpensNothing()
 {
     LoginAs(0, "");
-    for (int index : {4, -1, 2}) { // valve drive, no selection, a row without a panel
+    for (int index : {4, -1, 3}) { // valve drive, no selection, a row without a panel
         FForm->cbDeviceSelection->setCurrentIndex(index);
         FForm->acSelectDevice->trigger();
         QCOMPARE(FForm->ActiveForm(), nullptr);
@@ -253,18 +306,188 @@ void TestMainForm::logoffLeavesThePanelOpen()
     FForm->acLogoff->trigger();
     QVERIFY(!FModule->ComPort1->Connected());
     QCOMPARE(FModule->UserState(), usNone);
-    QCOMPARE(MenuTexts(FForm.get()), QStringList{"Login..."});
+    QCOMPARE(FForm->CurrentMenu(), TMainForm::TMenu::LoginMenu);
     QVERIFY(!FForm->MainToolbar->isVisible());
     QVERIFY(FPanels[0]);
 
-    // Logging in again shows the list beside the open panel; a second selection opens a second panel.
+    // Logging in again goes on with the open panel: one panel at a time, so the list stays hidden.
     LoginAs(2, "70596");
     QTRY_VERIFY(!LoginDlg);
+    QCOMPARE(FModule->UserState(), usOrvan);
+    QVERIFY(!FForm->MainToolbar->isVisible());
+    QTRY_VERIFY(!FForm->acSelectDevice->isEnabled());
+    FForm->acSelectDeviceExecute();
+    QCOMPARE(FPanels.size(), 1);
+    FPanels[0]->close();
+    QTRY_VERIFY(!FPanels[0]);
     QVERIFY(FForm->MainToolbar->isVisible());
+    QTRY_VERIFY(FForm->acSelectDevice->isEnabled());
+}
+
+void TestMainForm::noContextMenuShowsTheList_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("menu bar") << "menu bar";
+    QTest::newRow("main window") << "main window";
+    QTest::newRow("hidden tool bar") << "tool bar";
+}
+
+void TestMainForm::noContextMenuShowsTheList()
+{
+    QFETCH(QString, where);
+    QWidget* target = where == "menu bar"   ? static_cast<QWidget*>(FForm->menuBar())
+                      : where == "tool bar" ? static_cast<QWidget*>(FForm->MainToolbar)
+                                            : static_cast<QWidget*>(FForm->MdiArea);
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    const QPoint inside(5, 5);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inside, target->mapToGlobal(inside));
+    QApplication::sendEvent(target, &click);
+    QTest::qWait(50);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    QCOMPARE(FForm->createPopupMenu(), nullptr);
+    QVERIFY(!FForm->MainToolbar->toggleViewAction()->isVisible());
+    QVERIFY(!FForm->MainToolbar->isVisible());
+}
+
+void TestMainForm::panelClosedAfterLogoffKeepsTheListHidden()
+{
+    LoginAs(0, "");
+    TStandInPanel* panel = Select(0);
+    QVERIFY(panel);
+    FForm->acLogoff->trigger();
+    panel->close();
+    QTRY_VERIFY(FPanels.isEmpty() || !FPanels[0]);
+    QCOMPARE(FForm->ActiveForm(), nullptr);
+    QVERIFY(!FForm->MainToolbar->isVisible());
+    QTRY_VERIFY(!FForm->acSelectDevice->isEnabled());
+    // The next login shows it.
+    LoginAs(0, "");
+    QTRY_VERIFY(!LoginDlg);
+    QVERIFY(FForm->MainToolbar->isVisible());
+}
+
+void TestMainForm::selectRefuses_data()
+{
+    QTest::addColumn<bool>("loggedIn");
+    QTest::newRow("nobody logged in") << false;
+    QTest::newRow("a panel is open") << true;
+}
+
+void TestMainForm::selectRefuses()
+{
+    QFETCH(bool, loggedIn);
+    if (loggedIn) {
+        LoginAs(0, "");
+        QVERIFY(Select(5));
+    }
+    // Whatever showed the list (it should never show), the action itself does nothing.
+    FForm->MainToolbar->show();
+    QTRY_VERIFY(!FForm->acSelectDevice->isEnabled());
+    const int before = FPanels.size();
+    FForm->cbDeviceSelection->setCurrentIndex(0);
     FForm->acSelectDevice->trigger();
-    QCOMPARE(FPanels.size(), 2);
-    QCOMPARE(FForm->ActiveForm(), FPanels[1].data());
-    QVERIFY(FPanels[0]);
+    FForm->acSelectDeviceExecute();
+    QCOMPARE(FPanels.size(), before);
+}
+
+void TestMainForm::panelActionsRefuseWithoutUser()
+{
+    LoginAs(0, "");
+    TStandInPanel* panel = Select(0);
+    QTRY_VERIFY(panel->acConnect->isEnabled());
+    FForm->acLogoff->trigger();
+
+    QTRY_VERIFY(!panel->acConnect->isEnabled());
+    QVERIFY(!panel->acSetupComPort->isEnabled());
+    panel->acConnectExecute();
+    QVERIFY(!FModule->ComPort1->Connected());
+    panel->acSetupComPortExecute();
+    QVERIFY(!panel->findChild<QDialog*>());
+    // Even on a line opened behind its back, the panel sends nothing without a user.
+    QVERIFY(FModule->ComPort1->Open());
+    QTRY_VERIFY(!panel->acReadInfo->isEnabled());
+    panel->acReadInfoExecute();
+    QVERIFY(!panel->SendTxCOMItem("Serial", "00012"));
+    QCOMPARE(FModule->ComQueueCount(), 0);
+    QCOMPARE(panel->ComLog->Count(), 0);
+}
+
+void TestMainForm::childMenusMergedWhileActive()
+{
+    LoginAs(0, "");
+    TStandInPanel* panel = Select(5);
+    const QStringList childMenus{"E&xit", "Communication", "Print"};
+    QCOMPARE(MenuTexts(FForm.get()), QStringList{"Logoff"} + childMenus);
+    QCOMPARE(FForm->MergedMenuOwner(), panel);
+    QVERIFY(panel->menuBar()->isHidden()); // no second menu row
+    QCOMPARE(OwnMenuTexts(panel), childMenus);
+
+    // The merged items are the panel's own: "Print" holds its "Print Protocol...".
+    QMenu* print = FForm->menuBar()->actions().at(3)->menu();
+    QVERIFY(print);
+    QCOMPARE(print->actions(), QList<QAction*>{panel->acPrint});
+    // A logoff swaps the shell's own item; the active panel's menus stay.
+    FForm->acLogoff->trigger();
+    QCOMPARE(MenuTexts(FForm.get()), QStringList{"Login..."} + childMenus);
+
+    panel->close();
+    QTRY_VERIFY(!FPanels[0]);
+    QCOMPARE(MenuTexts(FForm.get()), QStringList{"Login..."});
+    QCOMPARE(FForm->MergedMenuOwner(), nullptr);
+}
+
+void TestMainForm::ovenKeepsItsOwnMenuBar()
+{
+    LoginAs(0, "");
+    TStandInPanel* oven = Select(2);
+    QVERIFY(oven->isWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(oven));
+    QCOMPARE(MenuTexts(FForm.get()), QStringList{"Logoff"});
+    QVERIFY(oven->menuBar()->isVisible());
+    QCOMPARE(OwnMenuTexts(oven), (QStringList{"E&xit", "Communication", "Print"}));
+    QTRY_VERIFY(FForm->MdiArea->subWindowList().isEmpty());
+}
+
+void TestMainForm::loginBlocksEveryWindow()
+{
+    LoginAs(0, "");
+    TStandInPanel* oven = Select(2);
+    QVERIFY(QTest::qWaitForWindowExposed(oven));
+    FForm->acLogoff->trigger();
+    oven->Pager->setCurrentWidget(oven->btnProbe);
+    QVERIFY(QTest::qWaitForWindowExposed(oven->btnProbe));
+    const QPoint probe = oven->btnProbe->mapTo(oven, oven->btnProbe->rect().center());
+    // A window of the program that belongs to no other (as a report window may).
+    QPushButton elsewhere(QStringLiteral("Elsewhere"));
+    int elsewhereClicks = 0;
+    connect(&elsewhere, &QPushButton::clicked, this, [&] { ++elsewhereClicks; });
+    elsewhere.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+    const QPoint centre = elsewhere.rect().center();
+    // Clicks through the window system, where a modal window blocks the others.
+    QTest::mouseClick(oven->windowHandle(), Qt::LeftButton, {}, probe);
+    QTest::mouseClick(elsewhere.windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(oven->Clicks, 1);
+    QCOMPARE(elsewhereClicks, 1);
+
+    TLoginDlg* dialog = OpenLogin();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(QApplication::activeModalWidget(), dialog);
+    QTest::mouseClick(oven->windowHandle(), Qt::LeftButton, {}, probe);
+    QTest::mouseClick(elsewhere.windowHandle(), Qt::LeftButton, {}, centre);
+    QTest::mouseClick(FForm->windowHandle(), Qt::LeftButton, {},
+                      FForm->menuBar()->mapTo(FForm.get(), QPoint(10, 5)));
+    QCOMPARE(oven->Clicks, 1);
+    QCOMPARE(elsewhereClicks, 1);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+
+    dialog->Button2->click();
+    QTRY_VERIFY(!LoginDlg);
+    QTest::mouseClick(oven->windowHandle(), Qt::LeftButton, {}, probe);
+    QTest::mouseClick(elsewhere.windowHandle(), Qt::LeftButton, {}, centre);
+    QCOMPARE(oven->Clicks, 2);
+    QCOMPARE(elsewhereClicks, 2);
 }
 
 void TestMainForm::portSetupStoresTheFile()

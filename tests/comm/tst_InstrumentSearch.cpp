@@ -126,6 +126,7 @@ void TestInstrumentSearch::searchesThePorts()
     QFETCH(int, found);
 
     const QStringList names = Ports(instruments);
+    FModule->ComPort1->SetPort("/dev/ttyUSB7");
     FModule->ComPort1->SetBaudRate(9600);
     TInstrumentSearch search(FModule.get());
     search.DeviceClass = TDeviceClass(deviceClass);
@@ -144,10 +145,10 @@ void TestInstrumentSearch::searchesThePorts()
     }
     QCOMPARE(finished.first().first().toBool(), found >= 0);
     QCOMPARE(search.FoundPort(), found >= 0 ? names[found] : QString());
-    // Left set to the found port, or to the last one tried, and closed.
-    QCOMPARE(FModule->ComPort1->Port(), found >= 0 ? names[found] : names[results.size() - 1]);
+    // Left set to the found port at the search's rate, or, without a find, as the user had it; closed.
+    QCOMPARE(FModule->ComPort1->Port(), found >= 0 ? names[found] : QStringLiteral("/dev/ttyUSB7"));
     QVERIFY(!FModule->ComPort1->Connected());
-    QCOMPARE(FModule->ComPort1->BaudRate(), 115200);
+    QCOMPARE(FModule->ComPort1->BaudRate(), found >= 0 ? 115200 : 9600);
     QVERIFY(!search.IsSearching());
     // Ports after the found one are never tried.
     int simIndex = 0;
@@ -184,6 +185,7 @@ void TestInstrumentSearch::noPortAtAll()
 void TestInstrumentSearch::abortTakesEffectBeforeTheNextPort()
 {
     const QStringList names = Ports({"silent", "silent", "K2040", "K2040"});
+    FModule->ComPort1->SetPort("/dev/ttyUSB7");
     TInstrumentSearch search(FModule.get());
     search.ListPorts = [names] { return names; };
     const QMetaObject::Connection abortAtSecond =
@@ -196,7 +198,7 @@ void TestInstrumentSearch::abortTakesEffectBeforeTheNextPort()
                                           names[1] + " searching... No Device Found!"}));
     QCOMPARE(FSims[2]->RequestCount(), 0);
     QCOMPARE(FSims[3]->RequestCount(), 0);
-    QCOMPARE(FModule->ComPort1->Port(), names[1]);
+    QCOMPARE(FModule->ComPort1->Port(), QStringLiteral("/dev/ttyUSB7"));
     QVERIFY(!FModule->ComPort1->Connected());
     QVERIFY(search.FoundPort().isEmpty());
 

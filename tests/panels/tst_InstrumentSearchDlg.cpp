@@ -10,10 +10,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 class TestInstrumentSearchDlg : public QObject
 {
@@ -25,6 +29,7 @@ private Q_SLOTS:
     void searchShowsOneLinePerPort_data();
     void searchShowsOneLinePerPort();
     void abortButton();
+    void longPortNamesShowWhole();
     void closeDuringASearchWaitsForThePort();
     void searchFromThePumpPanel();
 
@@ -77,7 +82,10 @@ void TestInstrumentSearchDlg::layoutAndCaptions()
     QCOMPARE(InstrumentSearchDlg.data(), FDialog.data());
     QCOMPARE(FDialog->windowTitle(), QStringLiteral("Searching Instrument"));
     QCOMPARE(FDialog->size(), QSize(259, 295));
-    QCOMPARE(FDialog->minimumSize(), FDialog->maximumSize());
+    // The designed size is the least; the dialog can be made larger.
+    QCOMPARE(FDialog->minimumSize(), QSize(259, 295));
+    QVERIFY(FDialog->maximumWidth() > 259 && FDialog->maximumHeight() > 295);
+    QVERIFY(FDialog->isSizeGripEnabled());
     QCOMPARE(FDialog->SearchGroup->title(), QStringLiteral("Search"));
     QVERIFY(FDialog->SearchGroup->font().bold());
     QCOMPARE(FDialog->btnSearch->text(), QStringLiteral("Search"));
@@ -140,6 +148,8 @@ void TestInstrumentSearchDlg::searchShowsOneLinePerPort()
 void TestInstrumentSearchDlg::abortButton()
 {
     const QStringList ports = ThreePorts();
+    APPDataModule->ComPort1->SetPort(QStringLiteral("/dev/ttyUSB3")); // what the user had configured
+    APPDataModule->ComPort1->SetBaudRate(19200);
     FDialog = new TInstrumentSearchDlg;
     FDialog->Search->ListPorts = [ports] { return ports; };
     FDialog->show();
@@ -149,9 +159,35 @@ void TestInstrumentSearchDlg::abortButton()
     QVERIFY(finished.wait(5000));
     QCOMPARE(Lines(*FDialog), QStringList{ports[0] + " searching... No Device Found!"});
     QCOMPARE(F->Sim->RequestCount(), 0);
-    QCOMPARE(APPDataModule->ComPort1->Port(), ports[0]);
+    // Nothing was found: the port setting is the user's again, not the last port tried.
+    QCOMPARE(APPDataModule->ComPort1->Port(), QStringLiteral("/dev/ttyUSB3"));
+    QCOMPARE(APPDataModule->ComPort1->BaudRate(), 19200);
     QVERIFY(FDialog->btnSearch->isEnabled() && !FDialog->btnAbort->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
+}
+
+void TestInstrumentSearchDlg::longPortNamesShowWhole()
+{
+    // A USB adapter's stable name, as udev makes it under /dev, leading to the simulated pump.
+    QTemporaryDir dir(QStringLiteral("/tmp/dXXXXXX"));
+    QVERIFY(QDir(dir.path()).mkpath("serial/by-id"));
+    const QString port = dir.filePath("serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    QVERIFY(QFile::link(F->Sim->PortName(), port));
+    FDialog = new TInstrumentSearchDlg;
+    FDialog->Search->ListPorts = [port] { return QStringList{port}; };
+    FDialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FDialog));
+    QSignalSpy finished(FDialog->Search, &TInstrumentSearch::Finished);
+    FDialog->btnSearch->click();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(Lines(*FDialog), QStringList{port + " searching... K2040/2045 FOUND!"});
+    QCOMPARE(APPDataModule->ComPort1->Port(), port);
+
+    // The whole line shows: the dialog grew, nothing scrolls sideways.
+    QVERIFY(FDialog->width() > 259);
+    QCOMPARE(FDialog->height(), 295);
+    QTRY_VERIFY(FDialog->lbPorts->sizeHintForColumn(0) <= FDialog->lbPorts->viewport()->width());
+    QTRY_COMPARE(FDialog->lbPorts->horizontalScrollBar()->maximum(), 0);
 }
 
 void TestInstrumentSearchDlg::closeDuringASearchWaitsForThePort()

@@ -2,12 +2,16 @@
 #include "reports/PageSetupDialog.h"
 #include "reports/PrintPreviewFrm.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -124,6 +128,11 @@ private Q_SLOTS:
     void pageSetupDialogPaper();
     void executeOpensModally_data();
     void executeOpensModally();
+    void openShowsWithoutWaiting();
+    void pageRedrawnOnActivation();
+    void savedPdfTakesTheRecordsOfNow();
+    void zoomButtonCanBePressed();
+    void pdfDialogFilters();
 
 private:
     TPrintPreviewFrm* NewWindow();
@@ -529,6 +538,89 @@ void TestPrintPreview::executeOpensModally()
     // Closed and gone: nothing of it stays with the owner.
     QCOMPARE(PrintPreviewFrm, nullptr);
     QVERIFY(owner.findChildren<TPrintPreviewFrm*>().isEmpty());
+}
+
+void TestPrintPreview::openShowsWithoutWaiting()
+{
+    FWindow.reset();
+    QWidget owner;
+    owner.show();
+    QPointer<TPrintPreviewFrm> window = TPrintPreviewFrm::Open(aiK2040, &owner, true);
+    QCOMPARE(PrintPreviewFrm, window.data());
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(window->parentWidget(), &owner);
+    QCOMPARE(window->Page().ActiveInstrument, aiK2040);
+    QVERIFY(window->Page().ReportData.Simulated);
+    window->reject();
+    QTRY_VERIFY(!window); // freed on closing
+    QCOMPARE(PrintPreviewFrm, nullptr);
+}
+
+void TestPrintPreview::pageRedrawnOnActivation()
+{
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    const int creations = FCreations;
+    // An answer arrives while the window is open: the record changes, the page does not yet.
+    Common_Data_DeviceData.Serial = QStringLiteral("00099");
+    QCOMPARE(FWindow->Page().ReportData.DeviceData.Serial, QStringLiteral("00012"));
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    FWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+    QTRY_COMPARE(FWindow->Page().ReportData.DeviceData.Serial, QStringLiteral("00099"));
+    QVERIFY(FCreations > creations);
+    QCOMPARE(FWindow->State(), psReady);
+    QCOMPARE(PanelText(*FWindow, 0), QStringLiteral("Page 1 of 1"));
+}
+
+void TestPrintPreview::savedPdfTakesTheRecordsOfNow()
+{
+    QTemporaryDir dir;
+    FDialogs->SaveAnswer = dir.filePath(QStringLiteral("protocol.pdf"));
+    Common_Data_DeviceData.ManufacturerDeviceID = QStringLiteral("PUMP-2040");
+    Common_Data_DeviceData.Serial = QStringLiteral("00077");
+    Button(*FWindow, "btnSaveToPDF")->click();
+    QCOMPARE(FDialogs->ProposedName, QStringLiteral("PUMP-2040_00077.pdf"));
+    QCOMPARE(FWindow->Page().ReportData.DeviceData.Serial, QStringLiteral("00077"));
+    QVERIFY(ReadFile(FDialogs->SaveAnswer).startsWith("%PDF-"));
+}
+
+void TestPrintPreview::zoomButtonCanBePressed()
+{
+    QToolButton* zoom = Button(*FWindow, "btnZoom");
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(zoom);
+    QVERIFY(button && button->actionInterface());
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Zoom to page width"));
+    QVERIFY(button->state().hasPopup);
+    const QStringList actions = button->actionInterface()->actionNames();
+    QVERIFY2(actions.contains(QAccessibleActionInterface::pressAction()), qPrintable(actions.join(',')));
+    QVERIFY(actions.contains(QAccessibleActionInterface::showMenuAction()));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(FWindow->ZoomState(), zsZoomToWidth);
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Zoom to page height"));
+}
+
+void TestPrintPreview::pdfDialogFilters()
+{
+    QStringList filters;
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        filters = dialog->nameFilters();
+        title = dialog->windowTitle();
+        dialog->reject();
+    });
+    TPreviewDialogs dialogs;
+    QCOMPARE(dialogs.SavePdfFileName(FWindow.get(), QStringLiteral("DET-01_00012.pdf")), QString());
+    QCOMPARE(title, QStringLiteral("Save As PDF"));
+    // "All Files" matches names without a dot too.
+    QCOMPARE(filters, (QStringList{"PDF Files (*.pdf)", "All Files (*)"}));
 }
 
 QTEST_MAIN(TestPrintPreview)
