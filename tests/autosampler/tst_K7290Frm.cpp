@@ -311,6 +311,10 @@ void TestK7290Frm::userLevels()
     QCOMPARE(FForm->EDeviceID->isEnabled(), identityEditable);
     QCOMPARE(FForm->SystemSettingsTabs->isTabVisible(3), motorTabs);
 
+    // Nothing of the panel works without a user; logged in again, it can be disconnected.
+    QTRY_VERIFY(!FForm->acDisconnect->isEnabled());
+    F->Module->SetUserState(TUserState(level));
+    QTRY_VERIFY(FForm->acDisconnect->isEnabled());
     FForm->acDisconnect->trigger();
     QVERIFY(FForm->Pager->isHidden());
     QTRY_VERIFY(!FForm->Action("acMoveX")->isEnabled());
