@@ -26,7 +26,7 @@
 
 #include <cmath>
 
-TPrintPreviewFrm* PrintPreviewFrm = nullptr;
+QPointer<TPrintPreviewFrm> PrintPreviewFrm;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "reports/ReportPage.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -165,4 +166,4 @@ private:
 };
 
 // The report window while it exists.
-extern TPrintPreviewFrm* PrintPreviewFrm;
+extern QPointer<TPrintPreviewFrm> PrintPreviewFrm;
