@@ -1,5 +1,6 @@
 #include "app/PanelTable.h"
 
+#include "autosampler/K7290Frm.h"
 #include "panels/K2040Frm.h"
 #include "panels/K3370Frm.h"
 #include "panels/K5530Frm.h"
@@ -14,7 +15,8 @@ QList<TPanelRow> ProductPanelTable()
          TPanelWindowKind::MdiChild, QStringLiteral("K6040")},
         {QStringLiteral("K 3370 Column Oven"), [](QWidget* owner) { return new TK3370Frm(owner); },
          TPanelWindowKind::OwnedWindow, QStringLiteral("K3370")},
-        {QStringLiteral("K 7290/7260 Autosampler"), {}, TPanelWindowKind::MdiChild, QStringLiteral("K7290")},
+        {QStringLiteral("K 7290/7260 Autosampler"), [](QWidget* owner) { return new TK7290Frm(owner); },
+         TPanelWindowKind::MdiChild, QStringLiteral("K7290")},
         {QStringLiteral("K 8150 Valve Drive"), {}, TPanelWindowKind::MdiChild, QString()},
         {QStringLiteral("K 5530 Vacuum Degasser"), [](QWidget* owner) { return new TK5530Frm(owner); },
          TPanelWindowKind::MdiChild, QStringLiteral("K5530")},

@@ -8,3 +8,6 @@ build="${ORVAN_BUILD_DIR:-$root/build}"
 "$build/bench/orvan-bench-scan"
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/bench/orvan-bench-chart"
 "$build/bench/orvan-bench-log"
+if [ -x "$build/bench/orvan-bench-readall" ]; then
+    "$build/bench/orvan-bench-readall"
+fi

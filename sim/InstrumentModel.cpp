@@ -19,6 +19,7 @@ std::unique_ptr<TInstrumentModel> CreateOvenModel();
 std::unique_ptr<TInstrumentModel> CreatePumpModel();
 std::unique_ptr<TInstrumentModel> CreateDegasserModel();
 std::unique_ptr<TInstrumentModel> CreateDetectorModel();
+std::unique_ptr<TInstrumentModel> CreateAutosamplerModel(bool smallDrive);
 
 std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& kind)
 {
@@ -30,5 +31,7 @@ std::unique_ptr<TInstrumentModel> CreateInstrumentModel(const QString& kind)
         return CreateDegasserModel();
     if (kind == QLatin1String("K6040"))
         return CreateDetectorModel();
+    if (kind == QLatin1String("K7290") || kind == QLatin1String("K7260"))
+        return CreateAutosamplerModel(kind == QLatin1String("K7260"));
     return std::make_unique<TInstrumentModel>();
 }

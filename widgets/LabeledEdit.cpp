@@ -2,6 +2,7 @@
 
 #include "widgets/NumberValidator.h"
 
+#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,6 +85,40 @@ void TLabeledEdit::SetHint(const QString& hint)
     FHint->setVisible(!hint.isEmpty());
 }
 
+void TLabeledEdit::SetChoices(const QStringList& choices)
+{
+    const QString text = FEdit->text();
+    if (!FChoices) {
+        auto* box = qobject_cast<QHBoxLayout*>(layout());
+        const int at = box->indexOf(FEdit);
+        box->removeWidget(FEdit);
+        FChoices = new QComboBox(this);
+        FChoices->setEditable(true);
+        FChoices->setInsertPolicy(QComboBox::NoInsert);
+        FChoices->setMinimumWidth(FEdit->minimumWidth());
+        FChoices->setMaximumWidth(FEdit->maximumWidth());
+        FEdit->setMinimumWidth(0);
+        FEdit->setMaximumWidth(QWIDGETSIZE_MAX);
+        // The drop-down works on this edit, so text, length limit and validator stay as they were.
+        FChoices->setLineEdit(FEdit);
+        box->insertWidget(at, FChoices, 1);
+        FCaption->setBuddy(FChoices);
+        setFocusProxy(FChoices);
+    }
+    FChoices->clear();
+    FChoices->addItems(choices);
+    FChoices->setCurrentIndex(-1);
+    FEdit->setText(text);
+}
+
+QStringList TLabeledEdit::Choices() const
+{
+    QStringList choices;
+    for (int i = 0; FChoices && i < FChoices->count(); ++i)
+        choices << FChoices->itemText(i);
+    return choices;
+}
+
 int TLabeledEdit::MaxLength() const
 {
     return FEdit->maxLength();
@@ -131,8 +166,9 @@ void TLabeledEdit::SetCaptionWidth(int width)
 
 void TLabeledEdit::SetEditWidth(int width)
 {
-    FEdit->setMinimumWidth(qMax(width, 0));
-    FEdit->setMaximumWidth(width > 0 ? width : QWIDGETSIZE_MAX);
+    QWidget* field = FChoices ? static_cast<QWidget*>(FChoices) : FEdit;
+    field->setMinimumWidth(qMax(width, 0));
+    field->setMaximumWidth(width > 0 ? width : QWIDGETSIZE_MAX);
 }
 
 void TLabeledEdit::changeEvent(QEvent* event)

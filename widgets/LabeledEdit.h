@@ -6,8 +6,10 @@
 // set by program reach the panel as they are and end in the conversion-error box.
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class TNumberValidator;
@@ -42,6 +44,12 @@ public:
     int MaxLength() const;
     void SetMaxLength(int length);
 
+    // Makes the field an editable drop-down offering `choices`; the text stays free to type. The caption
+    // then labels the drop-down.
+    void SetChoices(const QStringList& choices);
+    QStringList Choices() const;
+    QComboBox* ChoiceBox() const { return FChoices; } // null for a plain edit
+
     TEditMode Mode() const { return FMode; }
     void SetMode(TEditMode mode);
 
@@ -66,6 +74,7 @@ protected:
 private:
     QLabel* FCaption;
     QLineEdit* FEdit;
+    QComboBox* FChoices = nullptr;
     QLabel* FSuffix;
     QLabel* FHint;
     TNumberValidator* FValidator = nullptr;

@@ -1,0 +1,670 @@
+#include "autosampler/K7290Frm.h"
+
+#include "autosampler/K7290ProgressDlg.h"
+#include "autosampler/core/MotionCommands.h"
+#include "autosampler/core/StatusBlocks.h"
+#include "comm/APPDataModule.h"
+#include "modbus/DeviceData.h"
+#include "panels/InstrumentSearchDlg.h"
+#include "util/StrUtils.h"
+#include "widgets/ActionUpdater.h"
+#include "widgets/HtmlStatusBar.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/TitleStrip.h"
+#include "widgets/TriStateCheckBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+QPointer<TK7290Frm> K7290Frm;
+
+namespace {
+
+const QString StatusRegs = QStringLiteral("STATUS_REGS");
+const QString MotorPosRegs = QStringLiteral("MOTORPOS_REGS");
+const QString StatusMotor = QStringLiteral("u16_Status_Motor");
+
+const char* const ResetAllQuestion =
+    "\"Reset all data to default overwrites all instrument settings! Do you want to proceed ?";
+
+} // namespace
+
+TK7290Frm::TK7290Frm(QWidget* parent)
+    : TDevicePanel(std::make_unique<TMBK7180>(), parent),
+      ReadyWait(new TMotorReadyWait(
+          [this] {
+              const TComQueueItemPtr before = TxItem;
+              SendRxCOMItem(StatusMotor);
+              return TxItem != before ? TxItem : TComQueueItemPtr();
+          },
+          this)),
+      GetStatusTimer(new QTimer(this)),
+      acReadAll(NewAction(QStringLiteral("Read All"), QStringLiteral("acReadAll"))),
+      acReadStatus(NewAction(QStringLiteral("Read Status"), QStringLiteral("acReadStatus"))),
+      acReadRackInformation(
+          NewAction(QStringLiteral("Read Rack Information"), QStringLiteral("acReadRackInformation")))
+{
+    K7290Frm = this;
+    setObjectName(QStringLiteral("K7290Frm"));
+    setWindowTitle(QStringLiteral("Active Instrument: ORVAN K 7290/7260 Sample Injector System"));
+    StatusPanel->SetCaption(QStringLiteral("<B>  ORVAN K 7290/7260</B> Sample Injector System"));
+    SetStatusModel(QStringLiteral("K7180 Status:"));
+    StatusTimer->setInterval(StatusTimerInterval);
+    StatusTimer->stop();
+    for (TRackDefine& rack : FRack) {
+        rack.NumX = DefaultRackNumX;
+        rack.NumY = DefaultRackNumY;
+    }
+
+    CreateActions();
+    CreateMenusAndToolbar();
+    MainToolbar->addAction(acReadAll);
+    acSearchDevice->setToolTip(QStringLiteral("Search for K 7290/K 7260"));
+
+    CreateInfoPage();
+    CreatePositionSetupPage();
+    CreateAnalysisProgramPage();
+    CreateSystemSettingsPage();
+    CreateOperationPage();
+    CreateScriptingPage();
+    CreateLogPage();
+    CreateStatusColumn();
+    Pager->hide();
+    BuildDispatcher();
+
+    GetStatusTimer->setObjectName(QStringLiteral("GetStatusTimer"));
+    GetStatusTimer->setInterval(GetStatusTimerInterval);
+    connect(GetStatusTimer, &QTimer::timeout, this, &TK7290Frm::GetStatusTimerTimer);
+    if (APPDataModule) {
+        connect(APPDataModule, &TAPPDataModule::StateChanged, this, &TK7290Frm::ReadAllStateChanged);
+        connect(APPDataModule, &TAPPDataModule::StateChanged, this, &TK7290Frm::UserLevelChanged);
+    }
+
+    FormCreate<K7290Frm>();
+    UpdateControls();
+    ActionUpdater::RequestUpdate();
+}
+
+TK7290Frm::~TK7290Frm()
+{
+    if (FBusyCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+QAction* TK7290Frm::NewAction(const QString& caption, const QString& name)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(name);
+    return action;
+}
+
+QAction* TK7290Frm::Action(const QString& name) const
+{
+    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TK7290Frm::CreateActions()
+{
+    const auto open = [this] { return PortOpen(); };
+    Register(acReadInfo, open);
+    Register(acDisconnect, open);
+    Register(acReadStatus, open);
+    Register(acReadRackInformation, open);
+    Register(acReadAll, [this] { return PortOpen() && !FReadAll.Running(); });
+    Register(acWriteInfo, [this] { return PortOpen() && UserState() == usOrvan; });
+    EnableWhenClosed({acSearchDevice, acConnect, acSetupComPort});
+    connect(acSearchDevice, &QAction::triggered, this, &TK7290Frm::acSearchDeviceExecute);
+    connect(acReadAll, &QAction::triggered, this, &TK7290Frm::acReadAllExecute);
+    connect(acReadStatus, &QAction::triggered, this, &TK7290Frm::acReadStatusExecute);
+    connect(acReadRackInformation, &QAction::triggered, this, &TK7290Frm::acReadRackInformationExecute);
+
+    // "Read" and "Write" of every settings group; the port positions are read by "Read All" only.
+    struct TGroupActions
+    {
+        TSettingGroupId Group;
+        const char* Read;
+        const char* Write;
+    };
+    const TGroupActions groups[] = {
+        {sgSyringe, "acReadSyringe", "acWriteSyringe"},
+        {sgInjectionSignal, "acReadStatic", "acWriteStatic"},
+        {sgSystemSettings, "acReadSystem", "acWriteSystem"},
+        {sgMotorLimits, "acReadLimits", "acWriteLimits"},
+        {sgMotorAcceleration, "acReadAcc", "acWriteAcc"},
+        {sgMotorSpeed, "acReadSpeed", "acWriteSpeed"},
+        {sgMotorStepMode, "acReadStep", "acWriteStep"},
+        {sgRack1, "acReadRack1", "acWriteRack1"},
+        {sgRack2, "acReadRack2", "acWriteRack2"},
+        {sgActiveInterface, "acReadInterface", "acWriteInterface"},
+    };
+    for (const TGroupActions& group : groups) {
+        QAction* read = NewAction(QStringLiteral("Read"), QLatin1String(group.Read));
+        QAction* write = NewAction(QStringLiteral("Write"), QLatin1String(group.Write));
+        FReadActions[group.Group] = read;
+        FWriteActions[group.Group] = write;
+        Register(read, open);
+        Register(write, open);
+        const TSettingGroupId id = group.Group;
+        connect(read, &QAction::triggered, this, [this, id] { ReadGroup(id); });
+        connect(write, &QAction::triggered, this, [this, id] { WriteGroup(id); });
+    }
+
+    for (const TCommandRecipe& recipe : CommandRecipes()) {
+        if (!recipe.Name.starts_with("ac"))
+            continue; // plain buttons of the pages
+        QAction* action = NewAction(recipe.CaptionText(), recipe.NameText());
+        switch (recipe.Rule) {
+        case TCommandRule::WhenOpen:
+            Register(action, open);
+            break;
+        case TCommandRule::WhenOpenService:
+            Register(action,
+                     [this] { return PortOpen() && (UserState() == usService || UserState() == usOrvan); });
+            break;
+        case TCommandRule::Always:
+            break;
+        case TCommandRule::CoolingStopped:
+            Register(action, [this] { return !FCoolStarted; });
+            break;
+        case TCommandRule::CoolingStarted:
+            Register(action, [this] { return FCoolStarted; });
+            break;
+        }
+        // The commands that do more than send have handlers of their own.
+        using THandler = void (TK7290Frm::*)();
+        const std::pair<std::string_view, THandler> handlers[] = {
+            {"acResetAll", &TK7290Frm::acResetAllExecute},
+            {"acStartCooling", &TK7290Frm::acStartCoolingExecute},
+            {"acStopCooling", &TK7290Frm::acStopCoolingExecute},
+            {"acSetTemp", &TK7290Frm::acSetTempExecute},
+        };
+        THandler handler = nullptr;
+        for (const auto& [name, own] : handlers) {
+            if (recipe.Name == name)
+                handler = own;
+        }
+        if (handler) {
+            connect(action, &QAction::triggered, this, handler);
+        } else {
+            const TCommandRecipe* command = &recipe;
+            connect(action, &QAction::triggered, this, [this, command] { RunCommand(*command); });
+        }
+    }
+}
+
+void TK7290Frm::BuildDispatcher()
+{
+    const auto setting = [this](const TComQueueItem& item, const TModBusTokens& tokens) {
+        DecodeSetting(item, tokens);
+    };
+    // Identity: shown by the skeleton; the protocol's records take the bits as well.
+    FDispatcher.Add(IdentityFields(), [this](const TComQueueItem& item, const TModBusTokens& tokens) {
+        DecodeIdentityRecord(item.Field, tokens);
+    });
+    // Settings pages.
+    FDispatcher.Add(SettingFields({sgSyringe, sgActiveInterface, sgSystemSettings, sgMotorLimits,
+                                   sgMotorAcceleration, sgMotorSpeed, sgMotorStepMode}),
+                    setting);
+    // Rack fields and rack sizes.
+    FDispatcher.Add(SettingFields({sgRack1, sgRack2}), setting);
+    // Port positions: into their records only.
+    FDispatcher.Add(SettingFields({sgInjectionPort, sgWashPort, sgServicePort}), setting);
+    FDispatcher.Add(SettingFields({sgInjectionSignal}), setting);
+    // Motor-ready test.
+    FDispatcher.Add({StatusMotor}, [this](const TComQueueItem&, const TModBusTokens& tokens) {
+        ReadyWait->Decode(tokens.Data);
+    });
+    FDispatcher.Add({StatusRegs},
+                    [this](const TComQueueItem&, const TModBusTokens& tokens) { UpdateStatusRegs(tokens); });
+    FDispatcher.Add({MotorPosRegs}, [this](const TComQueueItem&, const TModBusTokens& tokens) {
+        UpdatePositionRegs(tokens);
+    });
+    // Error-code page.
+    FDispatcher.Add(ErrorCodeFields(), [this](const TComQueueItem& item, const TModBusTokens& tokens) {
+        DecodeErrorCode(item, tokens);
+    });
+}
+
+// --- connection ------------------------------------------------------------------------------------------
+
+void TK7290Frm::acConnectExecute()
+{
+    TDevicePanel::acConnectExecute();
+    if (!PortOpen())
+        return;
+    InitializeInstrument();
+    Pager->show();
+    StatusBar->show();
+    GetStatusTimer->start();
+}
+
+void TK7290Frm::acDisconnectExecute()
+{
+    TDevicePanel::acDisconnectExecute();
+    Pager->hide();
+    GetStatusTimer->stop();
+}
+
+void TK7290Frm::acSearchDeviceExecute()
+{
+    auto* dialog = new TInstrumentSearchDlg(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->DeviceClass = dcK7290;
+    connect(dialog, &QDialog::finished, this, [this] {
+        // The search held the answer slot while it ran; the panel takes it back before it queues anything.
+        FormCreate<K7290Frm>();
+        InitializeInstrument();
+        Pager->show();
+        StatusBar->show();
+        UpdateStatusBar();
+        if (PortOpen())
+            GetStatusTimer->start();
+    });
+    dialog->open();
+}
+
+void TK7290Frm::PortStateChanged()
+{
+    if (!PortOpen()) {
+        GetStatusTimer->stop();
+        FPoll = {};
+    }
+}
+
+void TK7290Frm::InitializeInstrument()
+{
+    ConfigureRacks();
+    UpdateControls();
+}
+
+void TK7290Frm::ConfigureRacks()
+{
+    // With one rack the numbering of the second is left as it was.
+    if (FNumRacks != 1) {
+        const TVialRanges ranges = VialRanges(FRack);
+        FFirstVial1 = ranges.FirstVial1;
+        FLastVial1 = ranges.LastVial1;
+        FFirstVial2 = ranges.FirstVial2;
+        FLastVial2 = ranges.LastVial2;
+        FFirstReag = ranges.FirstReag;
+        FLastReag = ranges.LastReag;
+    }
+}
+
+void TK7290Frm::rgRackConfigClick()
+{
+    FRackConfig = rgRackConfigHorizontal->isChecked() ? rcHorizontal : rcVertical;
+    ConfigureRacks();
+}
+
+void TK7290Frm::UpdateControls()
+{
+    const TUserState level = UserState();
+    FLevelApplied = level;
+    if (level == usNone)
+        return;
+    const bool editable = level == usOrvan;
+    for (TLabeledEdit* edit : {EDeviceID, EManufacturerID, EOEMID, EOEMManufacturerID, ESerial})
+        edit->setEnabled(editable);
+    for (int bit = 0; bit < 3; ++bit)
+        cbOption[bit]->setEnabled(editable);
+    // The motor pages are for service staff.
+    for (int page = 2; page < SystemSettingsTabs->count(); ++page)
+        SystemSettingsTabs->setTabVisible(page, level != usCustomer);
+}
+
+void TK7290Frm::UserLevelChanged()
+{
+    if (UserState() != FLevelApplied)
+        UpdateControls();
+}
+
+void TK7290Frm::closeEvent(QCloseEvent* event)
+{
+    TDevicePanel::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    GetStatusTimer->stop();
+    ReadyWait->Cancel();
+    if (FReadAll.Running())
+        EndReadAll();
+}
+
+// --- reading and writing ---------------------------------------------------------------------------------
+
+void TK7290Frm::ReadGroup(TSettingGroupId group)
+{
+    for (const QString& field : SettingGroup(group).ReadFields())
+        SendRxCOMItem(field);
+}
+
+bool TK7290Frm::WriteGroup(TSettingGroupId group)
+{
+    return QueuePlan(
+        PlanSettingsWrite(SettingGroup(group), [this](const TSettingRow& row) { return SettingInput(row); }));
+}
+
+void TK7290Frm::acReadRackInformationExecute()
+{
+    ReadGroup(sgRack1);
+    ReadGroup(sgRack2);
+}
+
+void TK7290Frm::acReadInjectionPortExecute()
+{
+    ReadGroup(sgInjectionPort);
+}
+
+void TK7290Frm::acReadWashPortExecute()
+{
+    ReadGroup(sgWashPort);
+}
+
+void TK7290Frm::acReadServicePortExecute()
+{
+    ReadGroup(sgServicePort);
+}
+
+TSettingInput TK7290Frm::SettingInput(const TSettingRow& row) const
+{
+    TSettingInput input;
+    QWidget* control = findChild<QWidget*>(row.ControlName());
+    if (auto* edit = qobject_cast<TLabeledEdit*>(control))
+        input.Text = edit->Text();
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        input.Index = combo->currentIndex();
+    else if (auto* tristate = qobject_cast<TTriStateCheckBox*>(control))
+        input.Checked = tristate->Checked();
+    else if (auto* box = qobject_cast<QCheckBox*>(control))
+        input.Checked = box->isChecked();
+    return input;
+}
+
+QString TK7290Frm::CommandInputText(const QString& control) const
+{
+    QWidget* widget = findChild<QWidget*>(control);
+    if (auto* edit = qobject_cast<TLabeledEdit*>(widget))
+        return edit->Text();
+    if (auto* box = qobject_cast<QCheckBox*>(widget))
+        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    return {};
+}
+
+bool TK7290Frm::QueuePlan(const TCommandPlan& plan)
+{
+    for (const TPlannedTransaction& item : plan.Items) {
+        if (item.Access == mbaRead)
+            SendRxCOMItem(item.Field);
+        else if (!SendTxCOMItem(item.Field, item.Data))
+            return false;
+    }
+    if (!plan.Complete()) {
+        MessageBoxes::Error(this, plan.Refusal);
+        return false;
+    }
+    return true;
+}
+
+bool TK7290Frm::RunCommand(const TCommandRecipe& recipe)
+{
+    return QueuePlan(
+        PlanCommand(recipe, [this](const QString& control) { return CommandInputText(control); }));
+}
+
+void TK7290Frm::acResetAllExecute()
+{
+    if (!MessageBoxes::AskYesNo(this, QLatin1String(ResetAllQuestion), TMessageKind::Warning))
+        return;
+    RunCommand(*FindCommand("acResetAll"));
+}
+
+void TK7290Frm::acStartCoolingExecute()
+{
+    // Only a set point that went out switches the panel's cooling state.
+    if (RunCommand(*FindCommand("acStartCooling"))) {
+        FCoolStarted = true;
+        ActionUpdater::RequestUpdate();
+    }
+}
+
+void TK7290Frm::acStopCoolingExecute()
+{
+    FCoolStarted = false;
+    RunCommand(*FindCommand("acStopCooling"));
+    ActionUpdater::RequestUpdate();
+}
+
+void TK7290Frm::acSetTempExecute()
+{
+    RunCommand(*FindCommand("acSetTemp"));
+}
+
+void TK7290Frm::Button5Click()
+{
+    for (const QString& field : ErrorCodeFields())
+        SendRxCOMItem(field);
+}
+
+void TK7290Frm::WaitForAxisReady(std::function<void()> onReady)
+{
+    ReadyWait->Start(std::move(onReady));
+}
+
+// --- status ----------------------------------------------------------------------------------------------
+
+void TK7290Frm::acReadStatusExecute()
+{
+    SendRxCOMItem(StatusRegs);
+    SendRxCOMItem(MotorPosRegs);
+}
+
+void TK7290Frm::GetStatusTimerTimer()
+{
+    // "Read All" reads everything anyway; a slow line must not pile up polls.
+    if (!PortOpen() || FReadAll.Running())
+        return;
+    for (const TComQueueItemPtr& item : FPoll) {
+        if (item && item->Outcome == TComOutcome::Pending)
+            return;
+    }
+    const TComQueueItemPtr before = TxItem;
+    SendRxCOMItem(StatusRegs);
+    FPoll[0] = TxItem != before ? TxItem : TComQueueItemPtr();
+    SendRxCOMItem(MotorPosRegs);
+    FPoll[1] = TxItem != FPoll[0] && TxItem != before ? TxItem : TComQueueItemPtr();
+}
+
+void TK7290Frm::UpdateStatusRegs(const TModBusTokens& AToken)
+{
+    ShowStatus(DecodeStatusRegs(AToken.Data));
+}
+
+void TK7290Frm::UpdatePositionRegs(const TModBusTokens& AToken)
+{
+    ShowPositions(DecodePositionRegs(AToken.Data));
+}
+
+void TK7290Frm::ShowStatus(const TK7180StatusBlock& block)
+{
+    ECyclesI->SetText(block.CyclesI);
+    ECyclesS->SetText(block.CyclesS);
+    ETemp->SetText(block.Temperature);
+    for (int axis = 0; axis < AxisCount; ++axis) {
+        ES[axis]->SetText(OnOffText(block.SensorOn[axis]));
+        EMS[axis]->SetText(MotorStateText(block.MotorIdle[axis]));
+    }
+    ESVial->SetText(OnOffText(block.VialSensorOn));
+    EInstRack->SetText(block.InstalledRack);
+    for (int bit = 0; bit < DigitalIOCount; ++bit)
+        EDigitalIO[bit]->setChecked(block.DigitalIO[bit]);
+}
+
+void TK7290Frm::ShowPositions(const TK7180PositionBlock& block)
+{
+    EPosSyringe->SetText(block.Position[axS]);
+    EPosNA->SetText(block.Position[axNA]);
+    EPosNI->SetText(block.Position[axNI]);
+    EPosXAxis->SetText(block.Position[axX]);
+    EPosYAxis->SetText(block.Position[axY]);
+    EPosVS->SetText(block.SyringeValve);
+    EPosStatusVS->SetText(block.SyringeValve);
+    EPosVI->SetText(block.InjectionValve);
+    EPosSTatusVI->SetText(block.InjectionValve);
+}
+
+// --- receiving -------------------------------------------------------------------------------------------
+
+void TK7290Frm::ReceivePacket(const TComQueueItemPtr& item)
+{
+    // The status column's own poll stays out of the log, its requests and its answers.
+    FLogAnswer = item != FPoll[0] && item != FPoll[1];
+    TDevicePanel::ReceivePacket(item);
+    FLogAnswer = true;
+}
+
+bool TK7290Frm::IsLoggedWhenReceived(const QString& /*field*/) const
+{
+    return FLogAnswer;
+}
+
+void TK7290Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)
+{
+    FDispatcher.Dispatch(item, tokens);
+}
+
+void TK7290Frm::DecodeIdentityRecord(const QString& field, const TModBusTokens& tokens)
+{
+    const auto value = static_cast<std::uint16_t>(Hex2Dec(tokens.Data));
+    if (field == QLatin1String("DeviceClass")) {
+        for (int bit = 0; bit < 9; ++bit)
+            Common_Data_DeviceData.DeviceClass[std::size_t(bit)] = cbDC[bit]->Checked();
+    } else if (field == QLatin1String("Options")) {
+        // All three option boxes leave their grey state on an answer.
+        for (int bit = 0; bit < 3; ++bit) {
+            cbOption[bit]->ResetGrey();
+            cbOption[bit]->SetChecked(CheckBit(value, std::uint8_t(bit)));
+            Common_Data_DeviceData.Options[std::size_t(bit)] = cbOption[bit]->Checked();
+        }
+    }
+}
+
+void TK7290Frm::DecodeSetting(const TComQueueItem& item, const TModBusTokens& tokens)
+{
+    const TSettingRow* row = FindSetting(item.Field);
+    if (!row)
+        return;
+    if (row->Record)
+        *row->Record = tokens.Data;
+    QWidget* control = row->Control.empty() ? nullptr : findChild<QWidget*>(row->ControlName());
+    if (auto* edit = qobject_cast<TLabeledEdit*>(control)) {
+        edit->SetText(SettingText(*row, tokens.Data));
+    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        combo->setCurrentIndex(SettingIndex(*row, tokens.Data, combo->currentIndex()));
+    } else if (auto* tristate = qobject_cast<TTriStateCheckBox*>(control)) {
+        tristate->ResetGrey();
+        tristate->SetChecked(SettingChecked(tokens.Data));
+    } else if (auto* box = qobject_cast<QCheckBox*>(control)) {
+        box->setChecked(SettingChecked(tokens.Data));
+    }
+
+    // The rack sizes and the number of racks take effect at the next layout of the vial map.
+    const int value = Hex2Dec(tokens.Data);
+    if (item.Field == QLatin1String("u16_Rack1_NumX"))
+        FRack[0].NumX = value;
+    else if (item.Field == QLatin1String("u16_Rack1_NumY"))
+        FRack[0].NumY = value;
+    else if (item.Field == QLatin1String("u16_Rack2_NumX"))
+        FRack[1].NumX = value;
+    else if (item.Field == QLatin1String("u16_Rack2_NumY"))
+        FRack[1].NumY = value;
+    else if (item.Field == QLatin1String("u16_AvailRackNum"))
+        FNumRacks = value;
+}
+
+void TK7290Frm::DecodeErrorCode(const TComQueueItem& item, const TModBusTokens& tokens)
+{
+    const QString& field = item.Field;
+    if (field == QLatin1String("DeviceErrorStringSW")) {
+        EEString->SetText(tokens.DataAsString);
+        return;
+    }
+    const QString number = QString::number(Hex2Dec(tokens.Data));
+    if (field == QLatin1String("DeviceErrorCntSW")) {
+        EECount->SetText(number);
+        return;
+    }
+    for (int i = 0; i < 8; ++i) {
+        if (field == QStringLiteral("DeviceErrorCodeSW_Base%1").arg(i + 1))
+            EBC[std::size_t(i)]->SetText(number);
+        else if (field == QStringLiteral("DeviceErrorCodeSW_Sub%1").arg(i + 1))
+            ESC[std::size_t(i)]->SetText(number);
+    }
+}
+
+// --- "Read All" ------------------------------------------------------------------------------------------
+
+void TK7290Frm::acReadAllExecute()
+{
+    UpdateData();
+}
+
+void TK7290Frm::UpdateData()
+{
+    if (FReadAll.Running() || !APPDataModule)
+        return;
+    FProgress = new TK7290ProgressDlg(this);
+    FProgress->show();
+    if (!FBusyCursor) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        FBusyCursor = true;
+    }
+    acReadInfoExecute();
+    for (TSettingGroupId group : ReadAllGroups())
+        ReadGroup(group);
+    FReadAll.Start(APPDataModule->ComQueueCount());
+    FProgress->ProgressBar->setRange(0, FReadAll.Maximum());
+    FProgress->ProgressBar->setValue(0);
+    ActionUpdater::RequestUpdate();
+}
+
+void TK7290Frm::ReadAllStateChanged()
+{
+    if (!FReadAll.Running() || !APPDataModule)
+        return;
+    FReadAll.Update(APPDataModule->ComQueueCount(), false);
+    if (FProgress)
+        FProgress->ProgressBar->setValue(FReadAll.Position());
+    // Whether the last answer is in is looked at once the engine has finished what it is doing: the
+    // queue can be empty while its last request is about to go out.
+    if (FReadAllCheckPending)
+        return;
+    FReadAllCheckPending = true;
+    QTimer::singleShot(0, this, [this] {
+        FReadAllCheckPending = false;
+        if (APPDataModule &&
+            FReadAll.Update(APPDataModule->ComQueueCount(), APPDataModule->ComState() == csIdle))
+            EndReadAll();
+    });
+}
+
+void TK7290Frm::EndReadAll()
+{
+    FReadAll.Stop();
+    delete FProgress.data();
+    if (FBusyCursor) {
+        QApplication::restoreOverrideCursor();
+        FBusyCursor = false;
+    }
+    ActionUpdater::RequestUpdate();
+}

@@ -1,0 +1,213 @@
+// The autosampler window (K 7290 with the big syringe drive, K 7260 with the small one; both speak the
+// K7180 map): identity, the settings pages, motion and service commands, and the status column on the
+// right edge that shows the status and position blocks. The logic without widgets (records, decoding,
+// commands, settings conversions, the motor-ready wait) lives in autosampler/core; this window builds its
+// pages from those tables, forwards clicks and shows what comes back.
+#pragma once
+
+#include "autosampler/K7290ProgressDlg.h"
+#include "autosampler/core/MotorReadyWait.h"
+#include "autosampler/core/RackLayout.h"
+#include "autosampler/core/ReadAllProgress.h"
+#include "autosampler/core/ReceiveDispatcher.h"
+#include "autosampler/core/SettingsTables.h"
+#include "autosampler/core/StatusBlocks.h"
+#include "panels/DevicePanel.h"
+
+#include <QPointer>
+
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+struct TCommandRecipe;
+
+class TK7290Frm : public TDevicePanel
+{
+    Q_OBJECT
+public:
+    static constexpr int StatusColumnWidth = 400;
+    static constexpr int StatusTimerInterval = 100;    // ms, the status bar while transactions wait
+    static constexpr int GetStatusTimerInterval = 500; // ms, the status column while connected
+
+    explicit TK7290Frm(QWidget* parent = nullptr);
+    ~TK7290Frm() override;
+
+    // Sample racks in the vial map: 2 at creation, then u16_AvailRackNum whenever it is read.
+    std::int32_t FNumRacks = 2;
+    TRackConfig FRackConfig = rcHorizontal;
+    std::array<TRackDefine, 2> FRack{};
+    std::int32_t FFirstVial1 = 0;
+    std::int32_t FLastVial1 = 0;
+    std::int32_t FFirstVial2 = 0;
+    std::int32_t FLastVial2 = 0;
+    std::int32_t FFirstReag = 0;
+    std::int32_t FLastReag = 0;
+    // Cooling switched on from this panel (not read back from the instrument).
+    bool FCoolStarted = false;
+
+    // The motor-ready test; its ReadyTimer ticks once a second while a wait runs.
+    TMotorReadyWait* const ReadyWait;
+    QTimer* const GetStatusTimer;
+
+    // Pages, in the order of the tabs, and their sub-pages.
+    QWidget* InfoPage = nullptr;
+    QTabWidget* PositionSetupTabs = nullptr;
+    QWidget* TeachPositionsPage = nullptr; // the vial map
+    QWidget* RackPositionsPage = nullptr;
+    QWidget* AnalysisProgramPage = nullptr;
+    QTabWidget* SystemSettingsTabs = nullptr;
+    QTabWidget* OperationTabs = nullptr;
+    QWidget* MovementPage = nullptr;
+    QWidget* TemperaturePage = nullptr;
+    QWidget* SampleSequencePage = nullptr;
+    QWidget* ErrorCodesPage = nullptr;
+    QWidget* ScriptingPage = nullptr;
+
+    // The status column.
+    QScrollArea* StatusColumn = nullptr;
+    TLabeledEdit* EPosXAxis = nullptr;
+    TLabeledEdit* EPosYAxis = nullptr;
+    TLabeledEdit* EPosSyringe = nullptr;
+    TLabeledEdit* EPosNA = nullptr;
+    TLabeledEdit* EPosNI = nullptr;
+    TLabeledEdit* EPosVI = nullptr;
+    TLabeledEdit* EPosVS = nullptr;
+    TLabeledEdit* ECyclesI = nullptr;
+    TLabeledEdit* ECyclesS = nullptr;
+    TLabeledEdit* ETemp = nullptr;
+    TLabeledEdit* EInstRack = nullptr;
+    std::array<TLabeledEdit*, AxisCount> EMS{}; // motor states by axis code: EMSY, EMSNA, ...
+    std::array<TLabeledEdit*, AxisCount> ES{};  // sensor states by axis code: ESY, ESNA, ...
+    TLabeledEdit* ESVial = nullptr;
+    std::array<QCheckBox*, DigitalIOCount> EDigitalIO{}; // EOutput1, EOutput2, EInput1, EInput2, EInput3
+
+    // "Movement", "Temperature Control", "Error Codes".
+    TLabeledEdit* EPosX = nullptr;
+    TLabeledEdit* EPosY = nullptr;
+    TLabeledEdit* EPosNeedle = nullptr;
+    TLabeledEdit* EPosS = nullptr;
+    TLabeledEdit* EPosStatusVS = nullptr;
+    TLabeledEdit* EPosSTatusVI = nullptr;
+    TLabeledEdit* EWashCycles = nullptr;
+    QCheckBox* cbIPort = nullptr;
+    TLabeledEdit* EInjectVialNum = nullptr;
+    QPushButton* Button2 = nullptr; // "Inject" of "Inject Vial"
+    QPushButton* btnStopSequence = nullptr;
+    TLabeledEdit* ESetTemp = nullptr;
+    std::array<TLabeledEdit*, 8> EBC{}; // EBC1 .. EBC8
+    std::array<TLabeledEdit*, 8> ESC{}; // ESC1 .. ESC8
+    TLabeledEdit* EEString = nullptr;
+    TLabeledEdit* EECount = nullptr;
+    QPushButton* Button5 = nullptr; // "Read Error Codes"
+    QPushButton* Button6 = nullptr; // "Clear All Errors"
+    QComboBox* cbInterface = nullptr;
+    QRadioButton* rgRackConfigHorizontal = nullptr;
+    QRadioButton* rgRackConfigVertical = nullptr;
+
+    QAction* acReadAll;
+    QAction* acReadStatus;
+    QAction* acReadRackInformation;
+
+    // The action of a command ("acMoveX") or of a settings group's "Read" / "Write".
+    QAction* Action(const QString& name) const;
+    QAction* ReadAction(TSettingGroupId group) const { return FReadActions[group]; }
+    QAction* WriteAction(TSettingGroupId group) const { return FWriteActions[group]; }
+
+    void acConnectExecute() override;
+    void acDisconnectExecute() override;
+    void acSearchDeviceExecute();
+    void InitializeInstrument();
+    void UpdateControls();
+    // Lays out the vial map for the current rack sizes and numbers the vials.
+    void ConfigureRacks();
+    void rgRackConfigClick();
+
+    // "Read All".
+    void acReadAllExecute();
+    void UpdateData();
+    bool IsReadingAll() const { return FReadAll.Running(); }
+    TK7290ProgressDlg* ProgressDialog() const { return FProgress; }
+
+    void acReadStatusExecute();
+    void GetStatusTimerTimer();
+    void UpdateStatusRegs(const TModBusTokens& AToken);
+    void UpdatePositionRegs(const TModBusTokens& AToken);
+
+    void ReadGroup(TSettingGroupId group);
+    // Converts the group's fields and queues one write per register; false when a value was refused.
+    bool WriteGroup(TSettingGroupId group);
+    void acReadRackInformationExecute();
+    void acReadInjectionPortExecute();
+    void acReadWashPortExecute();
+    void acReadServicePortExecute();
+
+    // Queues the reads and writes of a command; false (after a message) when a value could not be sent.
+    bool RunCommand(const TCommandRecipe& recipe);
+    void acResetAllExecute();
+    void acStartCoolingExecute();
+    void acStopCoolingExecute();
+    void acSetTempExecute();
+    void Button5Click(); // "Read Error Codes"
+
+    // The motor-ready test: `onReady` runs once all seven motors report idle. Closing the window ends it.
+    void WaitForAxisReady(std::function<void()> onReady);
+
+    void ReceivePacket(const TComQueueItemPtr& item) override;
+    // The decoders in dispatch order.
+    const TReceiveDispatcher& Dispatcher() const { return FDispatcher; }
+
+protected:
+    void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
+    bool IsLoggedWhenReceived(const QString& field) const override;
+    void PortStateChanged() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildDispatcher();
+    void CreateStatusColumn();
+    void CreateInfoPage();
+    void CreatePositionSetupPage();
+    void CreateAnalysisProgramPage();
+    void CreateSystemSettingsPage();
+    void CreateOperationPage();
+    QWidget* CreateMovementPage();
+    QWidget* CreateTemperaturePage();
+    QWidget* CreateErrorCodesPage();
+    void CreateScriptingPage();
+    void CreateActions();
+    QGroupBox* CreateSettingsGroup(TSettingGroupId group, QWidget* parent);
+    QAction* NewAction(const QString& caption, const QString& name);
+
+    void DecodeIdentityRecord(const QString& field, const TModBusTokens& tokens);
+    void DecodeSetting(const TComQueueItem& item, const TModBusTokens& tokens);
+    void DecodeErrorCode(const TComQueueItem& item, const TModBusTokens& tokens);
+    void ShowStatus(const TK7180StatusBlock& block);
+    void ShowPositions(const TK7180PositionBlock& block);
+    TSettingInput SettingInput(const TSettingRow& row) const;
+    bool QueuePlan(const TCommandPlan& plan);
+    TLabeledEdit* CreateInputEdit(const char* control, const QString& initial, QWidget* parent);
+    QString CommandInputText(const QString& control) const;
+
+    void ReadAllStateChanged();
+    void EndReadAll();
+    void UserLevelChanged();
+
+    TReceiveDispatcher FDispatcher;
+    std::array<QAction*, SettingGroupCount> FReadActions{};
+    std::array<QAction*, SettingGroupCount> FWriteActions{};
+    TReadAllProgress FReadAll;
+    QPointer<TK7290ProgressDlg> FProgress;
+    bool FBusyCursor = false;
+    bool FReadAllCheckPending = false;
+    // The two reads of the last status poll; the next poll waits until they were answered.
+    std::array<TComQueueItemPtr, 2> FPoll;
+    bool FLogAnswer = true;
+    TUserState FLevelApplied = usNone;
+};
+
+extern QPointer<TK7290Frm> K7290Frm;

@@ -1,0 +1,56 @@
+#include "autosampler/core/AutosamplerUnits.h"
+
+#include "util/StrUtils.h"
+#include "util/Units.h"
+
+QString AxisShortName(TAxis axis)
+{
+    static const char* const names[AxisCount] = {"Y", "NA", "NI", "X", "VI", "S", "VS"};
+    return QLatin1String(names[axis]);
+}
+
+QString AxisCodeText(TAxis axis)
+{
+    return Dec2Hex(axis, 4);
+}
+
+namespace AutosamplerUnits {
+
+qint64 XYSteps(double mm)
+{
+    return Units::ToRegister(mm, Units::StepsPerMmXY);
+}
+
+qint64 NeedleSteps(double mm)
+{
+    return Units::ToRegister(mm, Units::StepsPerMmNeedle);
+}
+
+qint64 NeedleMoveSteps(double mm)
+{
+    const auto typed = static_cast<float>(mm);
+    const auto steps = static_cast<float>(RoundHalfEven(double(typed) * Units::StepsPerMmNeedle));
+    return RoundHalfEven(double(steps));
+}
+
+double XYMm(double steps)
+{
+    return Units::FromRegister(steps, Units::StepsPerMmXY);
+}
+
+double NeedleMm(double steps)
+{
+    return Units::FromRegister(steps, Units::StepsPerMmNeedle);
+}
+
+qint64 SpeedRegister(double stepsPerSecond)
+{
+    return RoundHalfEven(stepsPerSecond / SpeedPerRegister);
+}
+
+qint64 SpeedShown(double registerValue)
+{
+    return RoundHalfEven(registerValue * SpeedPerRegister);
+}
+
+} // namespace AutosamplerUnits

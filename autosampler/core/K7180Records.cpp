@@ -1,0 +1,14 @@
+#include "autosampler/core/K7180Records.h"
+
+TK7180_Data_Status K7180_Data_Status;
+TK7180_Data_MotorSettings K7180_Data_MotorSettings;
+TK7180_Data_MotorLimits K7180_Data_MotorLimits;
+TK7180_Data_PosIPort K7180_Data_PosIPort;
+TK7180_Data_PosWPort K7180_Data_PosWPort;
+TK7180_Data_Rack K7180_Data_ReagentsRack;
+TK7180_Data_Rack K7180_Data_Rack1;
+TK7180_Data_Rack K7180_Data_Rack2;
+TK7180_Data_Rack K7180_Data_Rack3;
+TK7180_Data_PosIPort K7180_Data_VarPos;
+TK7180_Data_Syringe K7180_Data_Syringe;
+TK7180_Data_SystemSettings K7180_Data_SystemSettings;
