@@ -131,8 +131,8 @@ QStringList TestK7290Frm::LoggedFields(const QString& direction) const
 {
     QStringList fields;
     for (int row = 0; row < FForm->ComLog->Count(); ++row) {
-        if (FForm->ComLog->Row(row).Cells[lcString].startsWith(direction))
-            fields << FForm->ComLog->Row(row).Cells[lcField];
+        if (FForm->ComLog->Markup(row, lcString).startsWith(direction))
+            fields << FForm->ComLog->Row(row).Field;
     }
     return fields;
 }
