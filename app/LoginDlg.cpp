@@ -33,9 +33,10 @@ public:
 } // namespace
 
 TLoginDlg::TLoginDlg(QWidget* parent)
-    : QDialog(parent), AdvGroupBox1(new QGroupBox(QStringLiteral("Login"), this)), cbUser(new QComboBox(AdvGroupBox1)),
-      lblPassword(new QLabel(QStringLiteral("Password:"), AdvGroupBox1)), EPassword(new QLineEdit(AdvGroupBox1)),
-      btnLogin(new QPushButton(QStringLiteral("Login"), this)), Button2(new QPushButton(QStringLiteral("Cancel"), this))
+    : QDialog(parent), AdvGroupBox1(new QGroupBox(QStringLiteral("Login"), this)),
+      cbUser(new QComboBox(AdvGroupBox1)), lblPassword(new QLabel(QStringLiteral("Password:"), AdvGroupBox1)),
+      EPassword(new QLineEdit(AdvGroupBox1)), btnLogin(new QPushButton(QStringLiteral("Login"), this)),
+      Button2(new QPushButton(QStringLiteral("Cancel"), this))
 {
     setWindowTitle(QStringLiteral("Login to Instrument"));
     setObjectName(QStringLiteral("LoginDlg"));

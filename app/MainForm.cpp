@@ -55,8 +55,10 @@ TMainForm::TMainForm(QList<TPanelRow> panels, QWidget* parent)
     connect(acLogin, &QAction::triggered, this, &TMainForm::acLoginExecute);
     connect(acLogoff, &QAction::triggered, this, &TMainForm::acLogoffExecute);
     connect(acSelectDevice, &QAction::triggered, this, &TMainForm::acSelectDeviceExecute);
-    ActionUpdater::Register(acLogin, [] { return CurrentUser() == usNone; }, this);
-    ActionUpdater::Register(acLogoff, [] { return CurrentUser() != usNone; }, this);
+    ActionUpdater::Register(
+        acLogin, [] { return CurrentUser() == usNone; }, this);
+    ActionUpdater::Register(
+        acLogoff, [] { return CurrentUser() != usNone; }, this);
     // Not only hidden with the list: the action itself refuses without a user or beside an open panel.
     ActionUpdater::Register(
         acSelectDevice, [this] { return MaySelect(); }, this);

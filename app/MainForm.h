@@ -20,7 +20,11 @@ class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
-    enum class TMenu { LoginMenu, MainMenu1 };
+    enum class TMenu
+    {
+        LoginMenu,
+        MainMenu1
+    };
 
     explicit TMainForm(QList<TPanelRow> panels = ProductPanelTable(), QWidget* parent = nullptr);
     ~TMainForm() override;

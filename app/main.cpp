@@ -65,15 +65,17 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(icon);
     // The windows were laid out for Tahoma 8 pt (status-bar panels have fixed widths); Linux has
     // metric-close sans fonts in its place.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QApplication::setFont(QFont(QStringLiteral("Tahoma"), 8));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Service and control tool for Orvan HPLC instruments."));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption demo(QStringLiteral("demo"),
-                                  QStringLiteral("Start one simulated instrument of each kind and list their ports."));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("Start one simulated instrument of each kind and list their ports."));
     const QCommandLineOption configDir(QStringLiteral("config-dir"),
                                        QStringLiteral("Keep ComPort.ini and the other settings in DIR."),
                                        QStringLiteral("DIR"));

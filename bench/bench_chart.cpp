@@ -49,8 +49,8 @@ int main(int argc, char** argv)
         const double ms = MsPerAppend(points, appends, true);
         out << points << '\t' << QString::number(bare, 'f', 3) << '\t' << QString::number(ms, 'f', 3) << '\n';
         if (points == 57600) // the degasser's 8-hour plot, two readings a second
-            out << "8-hour degasser plot (57600 points, 2 readings/s): " << QString::number(ms * 2 / 10, 'f', 1)
-                << " % of a core\n";
+            out << "8-hour degasser plot (57600 points, 2 readings/s): "
+                << QString::number(ms * 2 / 10, 'f', 1) << " % of a core\n";
         out.flush();
     }
     return 0;

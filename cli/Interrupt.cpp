@@ -25,7 +25,9 @@ TInterruptWatcher::TInterruptWatcher(QObject* parent) : QObject(parent)
         return;
     FNotifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, &TInterruptWatcher::OnReadable);
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -76,7 +76,8 @@ int RunReportCommand(const QStringList& args, TCliStreams io)
                                                            {QStringLiteral("K6040"), aiK6040}};
     const QString kind = options.value(QStringLiteral("--kind"));
     if (!kinds.contains(kind))
-        return UsageError(QStringLiteral("unknown kind '%1' (use one of K2040, K7290, K6040)").arg(Printable(kind)), io);
+        return UsageError(
+            QStringLiteral("unknown kind '%1' (use one of K2040, K7290, K6040)").arg(Printable(kind)), io);
 
     const QString dataPath = options.value(QStringLiteral("--data"));
     QFile dataFile(dataPath);

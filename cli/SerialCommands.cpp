@@ -16,26 +16,29 @@
 
 namespace {
 
-const char ReadUsage[] = "Usage: orvan-cli read [--port PATH] [--baud RATE] --map MAP NAME...\n"
-                         "Reads the named registers one after another and prints one line per name:\n"
-                         "NAME<TAB>Data<TAB>DataAsString, NAME<TAB>TIMEOUT (no answer within 500 ms),\n"
-                         "NAME<TAB>NOT SENT (the line was lost or the run interrupted before its turn) or\n"
-                         "NAME<TAB>EXCEPTION <code> (the instrument refused). Exit status 0 only when every\n"
-                         "read was answered. Without --port/--baud the settings of ComPort.ini are used.\n"
-                         "A register longer than one answer can carry (more than 125 registers, such as the\n"
-                         "detector's u32_Scan_Data_1 to u32_Scan_Data_6) is refused with the reason.\n"
-                         "  --config-dir DIR   folder holding ComPort.ini (default: the toolbox's settings folder)\n";
+const char ReadUsage[] =
+    "Usage: orvan-cli read [--port PATH] [--baud RATE] --map MAP NAME...\n"
+    "Reads the named registers one after another and prints one line per name:\n"
+    "NAME<TAB>Data<TAB>DataAsString, NAME<TAB>TIMEOUT (no answer within 500 ms),\n"
+    "NAME<TAB>NOT SENT (the line was lost or the run interrupted before its turn) or\n"
+    "NAME<TAB>EXCEPTION <code> (the instrument refused). Exit status 0 only when every\n"
+    "read was answered. Without --port/--baud the settings of ComPort.ini are used.\n"
+    "A register longer than one answer can carry (more than 125 registers, such as the\n"
+    "detector's u32_Scan_Data_1 to u32_Scan_Data_6) is refused with the reason.\n"
+    "  --config-dir DIR   folder holding ComPort.ini (default: the toolbox's settings folder)\n";
 
-const char WriteUsage[] = "Usage: orvan-cli write [--port PATH] [--baud RATE] --map MAP NAME=DATA...\n"
-                          "Writes the registers in the order given and prints one line per item:\n"
-                          "NAME<TAB>OK (the instrument echoed the write), NAME<TAB>TIMEOUT, NAME<TAB>NOT SENT\n"
-                          "or NAME<TAB>EXCEPTION <code>. DATA is the register text (4 hex digits per 16-bit\n"
-                          "register, 8 for a 32-bit value, plain text of at most the register's length for a\n"
-                          "string). Nothing is sent when any item does not fit its register. Exit status 0 only\n"
-                          "when every write was acknowledged.\n"
-                          "  --config-dir DIR   folder holding ComPort.ini (default: the toolbox's settings folder)\n";
+const char WriteUsage[] =
+    "Usage: orvan-cli write [--port PATH] [--baud RATE] --map MAP NAME=DATA...\n"
+    "Writes the registers in the order given and prints one line per item:\n"
+    "NAME<TAB>OK (the instrument echoed the write), NAME<TAB>TIMEOUT, NAME<TAB>NOT SENT\n"
+    "or NAME<TAB>EXCEPTION <code>. DATA is the register text (4 hex digits per 16-bit\n"
+    "register, 8 for a 32-bit value, plain text of at most the register's length for a\n"
+    "string). Nothing is sent when any item does not fit its register. Exit status 0 only\n"
+    "when every write was acknowledged.\n"
+    "  --config-dir DIR   folder holding ComPort.ini (default: the toolbox's settings folder)\n";
 
-struct TSession {
+struct TSession
+{
     std::unique_ptr<TModbus> Map;
     std::vector<TComQueueItemPtr> Items;
 };
@@ -66,9 +69,10 @@ std::optional<QStringList> ParseOptions(const QStringList& args, const char* usa
 }
 
 // How a run ended beyond the items' own results.
-struct TRunEnd {
-    QString Error;      // the line failed (open or lost), in words
-    int Interrupt = 0;  // SIGINT or SIGTERM arrived
+struct TRunEnd
+{
+    QString Error;     // the line failed (open or lost), in words
+    int Interrupt = 0; // SIGINT or SIGTERM arrived
 };
 
 // Sends the items through the queue and waits until every one is reported. A lost line or an interrupt
@@ -157,8 +161,8 @@ bool CreateMap(const QCommandLineParser& parser, TSession& session, TCliStreams 
 {
     session.Map = CreateRegisterMap(parser.value(QStringLiteral("map")));
     if (!session.Map) {
-        io.err << "orvan-cli: unknown register map '" << parser.value(QStringLiteral("map")) << "' (use one of "
-               << RegisterMapNames().join(QLatin1String(", ")) << ")\n";
+        io.err << "orvan-cli: unknown register map '" << parser.value(QStringLiteral("map"))
+               << "' (use one of " << RegisterMapNames().join(QLatin1String(", ")) << ")\n";
         return false;
     }
     return true;
@@ -220,8 +224,9 @@ int RunWriteCommand(const QStringList& args, TCliStreams io)
             return cliUsage;
         }
         // Nobody sees a text cut to its register here: a text that does not fit is refused.
-        const TRegisterTransaction write = MakeRegisterTransaction(*session.Map, mbaWrite, assignment.left(equals),
-                                                                   assignment.mid(equals + 1), TTextFit::RefuseLonger);
+        const TRegisterTransaction write =
+            MakeRegisterTransaction(*session.Map, mbaWrite, assignment.left(equals),
+                                    assignment.mid(equals + 1), TTextFit::RefuseLonger);
         if (!write) {
             io.err << "orvan-cli: " << write.Refusal << '\n';
             return cliFailed;

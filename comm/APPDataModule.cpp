@@ -147,7 +147,8 @@ void TAPPDataModule::OnTimer()
         Q_EMIT ComError(error);
         return;
     }
-    qCDebug(lcOrvanComm, "%6lld ms  tx %s  %s", Elapsed(), qPrintable(item->TxBuffer), qPrintable(item->Field));
+    qCDebug(lcOrvanComm, "%6lld ms  tx %s  %s", Elapsed(), qPrintable(item->TxBuffer),
+            qPrintable(item->Field));
     FCurrentComItem = item;
     FLine = TLine::Waiting;
     SetComState(csSending);

@@ -65,7 +65,8 @@ Q_SIGNALS:
     void StateChanged();
 
 private:
-    enum class TLine : std::uint8_t {
+    enum class TLine : std::uint8_t
+    {
         Idle,     // nothing on the line; the poll timer sends the next item
         Waiting,  // a request is on the line
         Settling, // after a time-out, until the line has been quiet for the guard time

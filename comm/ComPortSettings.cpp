@@ -47,7 +47,8 @@ QStringList StandardBaudRates()
 
 QStringList FlowControlTexts()
 {
-    return {QStringLiteral("Hardware"), QStringLiteral("Software"), QStringLiteral("None"), QStringLiteral("Custom")};
+    return {QStringLiteral("Hardware"), QStringLiteral("Software"), QStringLiteral("None"),
+            QStringLiteral("Custom")};
 }
 
 QString BaudRateText(qint32 rate)
@@ -134,7 +135,8 @@ QString PortNameProblem(const QString& port)
     if (port.trimmed().isEmpty())
         return QStringLiteral("The port name is empty.");
     if (HasControlCharacters(port))
-        return QStringLiteral("The port name \"%1\" contains control characters; it cannot name a serial port.")
+        return QStringLiteral(
+                   "The port name \"%1\" contains control characters; it cannot name a serial port.")
             .arg(Printable(port));
     return {};
 }
@@ -162,7 +164,8 @@ QStringList LoadComPortSettings(const QString& iniPath, TComPortSettings& settin
         const QString raw = ini.value(QLatin1String(key)).toString();
         const QString value = raw.trimmed();
         if (HasControlCharacters(raw) || !apply(value))
-            problems << QStringLiteral("\"%1\" is not a valid value for %2").arg(Printable(raw), QLatin1String(key));
+            problems << QStringLiteral("\"%1\" is not a valid value for %2")
+                            .arg(Printable(raw), QLatin1String(key));
     };
     read("Port", [&](const QString& v) {
         if (!PortNameProblem(v).isEmpty())
@@ -195,8 +198,8 @@ QStringList LoadComPortSettings(const QString& iniPath, TComPortSettings& settin
         return true;
     });
     read("Parity", [&](const QString& v) {
-        for (auto p : {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity, QSerialPort::MarkParity,
-                       QSerialPort::SpaceParity}) {
+        for (auto p : {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+                       QSerialPort::MarkParity, QSerialPort::SpaceParity}) {
             if (ParityText(p) == v) {
                 settings.Parity = p;
                 return true;
@@ -242,7 +245,8 @@ QString StoreComPortSettings(const QString& iniPath, const TComPortSettings& set
     case QSettings::NoError:
         return {};
     case QSettings::AccessError:
-        return QStringLiteral("Cannot write %1: permission denied or the folder does not exist.").arg(iniPath);
+        return QStringLiteral("Cannot write %1: permission denied or the folder does not exist.")
+            .arg(iniPath);
     case QSettings::FormatError:
         return QStringLiteral("Cannot write %1: the file is not a valid settings file.").arg(iniPath);
     }

@@ -4,7 +4,8 @@
 #include <QSerialPort>
 #include <QString>
 
-struct TComPortSettings {
+struct TComPortSettings
+{
     // The usual USB-serial adapter; the instruments' own tools defaulted to a COM port instead.
     QString Port = QStringLiteral("/dev/ttyUSB0");
     qint32 BaudRate = 115200;

@@ -9,14 +9,16 @@
 #include <functional>
 #include <memory>
 
-enum TComState : std::uint8_t {
+enum TComState : std::uint8_t
+{
     csIdle = 0,
     csSending = 1,
     csWaitingForAnswer = 2,
     csTimeout = 3,
 };
 
-enum TUserState : std::uint8_t {
+enum TUserState : std::uint8_t
+{
     usNone = 0,
     usCustomer = 1, // "Standard Access"
     usService = 2,  // "Restricted Access"
@@ -24,26 +26,30 @@ enum TUserState : std::uint8_t {
 };
 
 // How a transaction ended, as it is reported back to its owner.
-enum class TComOutcome : std::uint8_t {
-    Pending,  // queued or on the line, not yet reported
-    Answered, // RxBuffer holds the instrument's answer (possibly an exception answer)
-    TimedOut, // sent, but no answer came within the time-out
-    NotSent,  // never written to the line: the port was closed or lost before its turn
+enum class TComOutcome : std::uint8_t
+{
+    Pending,   // queued or on the line, not yet reported
+    Answered,  // RxBuffer holds the instrument's answer (possibly an exception answer)
+    TimedOut,  // sent, but no answer came within the time-out
+    NotSent,   // never written to the line: the port was closed or lost before its turn
     Abandoned, // written, but the port closed before its answer or time-out: nothing is known of it
 };
 
 class TComQueueItem
 {
 public:
-    TComQueueItem(const QString& AField, const QString& ADescription) : Field(AField), Description(ADescription) {}
+    TComQueueItem(const QString& AField, const QString& ADescription)
+        : Field(AField), Description(ADescription)
+    {
+    }
 
     QString Field;
     QString Description;
     TModBusAccess Access = mbaRead;
     bool Is32Bit = false;
     bool IsTimeout = false; // set exactly when Outcome is TimedOut
-    QString TxBuffer; // request from ":" through the check field, without line end
-    QString RxBuffer; // answer without ":" and carriage return
+    QString TxBuffer;       // request from ":" through the check field, without line end
+    QString RxBuffer;       // answer without ":" and carriage return
     TComOutcome Outcome = TComOutcome::Pending;
 
     bool IsAnswered() const { return Outcome == TComOutcome::Answered; }

@@ -3,7 +3,8 @@
 #include "comm/APPDataModule.h"
 
 TLineTakeOver::TLineTakeOver(TAPPDataModule* dataModule, QObject* parent)
-    : QObject(parent), Port(new TComPort(dataModule ? dataModule->TransportFactory() : TTransportFactory(), this)),
+    : QObject(parent),
+      Port(new TComPort(dataModule ? dataModule->TransportFactory() : TTransportFactory(), this)),
       Splitter(new TComDataPacket(this)), FDataModule(dataModule)
 {
     connect(Port, &TComPort::RxBytes, Splitter, &TComDataPacket::Feed);

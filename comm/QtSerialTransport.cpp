@@ -70,10 +70,12 @@ private:
     {
         switch (error) {
         case QSerialPort::DeviceNotFoundError:
-            return QStringLiteral("Cannot open %1: the port does not exist. Check the cable and the port name.")
+            return QStringLiteral(
+                       "Cannot open %1: the port does not exist. Check the cable and the port name.")
                 .arg(port);
         case QSerialPort::PermissionError: {
-            // Qt reports a port held by another program as a permission error too; the file rights tell them apart.
+            // Qt reports a port held by another program as a permission error too; the file rights tell them
+            // apart.
             const QFileInfo info(port);
             if (info.exists() && info.isReadable() && info.isWritable())
                 return QStringLiteral("Cannot open %1: the port is in use by another program.").arg(port);
@@ -95,8 +97,9 @@ private:
             return;
         // The system's own text for a vanished device is misleading ("Inappropriate ioctl for device").
         const QString reason =
-            QStringLiteral("The connection on %1 was lost: the device disappeared (unplugged, switched off or "
-                           "closed at the other end).")
+            QStringLiteral(
+                "The connection on %1 was lost: the device disappeared (unplugged, switched off or "
+                "closed at the other end).")
                 .arg(FPortPath);
         FPort.clearError();
         FPort.close();

@@ -6,7 +6,8 @@ TRegisterTransaction MakeRegisterTransaction(const TModbus& map, TModBusAccess a
     TRegisterTransaction transaction;
     const TModBusRegister* row = map.SelectField(field);
     if (!row) {
-        transaction.Refusal = QStringLiteral("Register %1 is not in this instrument's register map.").arg(field);
+        transaction.Refusal =
+            QStringLiteral("Register %1 is not in this instrument's register map.").arg(field);
         return transaction;
     }
     const TModBusRequest request = BuildRequest(*row, access, data, map.SlaveAddress(), fit);
@@ -21,8 +22,8 @@ TRegisterTransaction MakeRegisterTransaction(const TModbus& map, TModBusAccess a
     return transaction;
 }
 
-TComQueueItemPtr MakeAddressedTransaction(const QString& field, const QString& description, const QString& frame,
-                                          TModBusAccess access)
+TComQueueItemPtr MakeAddressedTransaction(const QString& field, const QString& description,
+                                          const QString& frame, TModBusAccess access)
 {
     auto item = std::make_shared<TComQueueItem>(field, description);
     item->Access = access;

@@ -7,7 +7,8 @@
 #include "comm/ComQueueItem.h"
 #include "modbus/Modbus.h"
 
-struct TRegisterTransaction {
+struct TRegisterTransaction
+{
     TComQueueItemPtr Item; // null when refused
     QString Refusal;       // why, in words for the user
 
@@ -20,5 +21,5 @@ TRegisterTransaction MakeRegisterTransaction(const TModbus& map, TModBusAccess a
 
 // An item for a request built by address (a gradient step, a block of the scan buffer); `field` names it
 // in the log and selects its decoder.
-TComQueueItemPtr MakeAddressedTransaction(const QString& field, const QString& description, const QString& frame,
-                                          TModBusAccess access);
+TComQueueItemPtr MakeAddressedTransaction(const QString& field, const QString& description,
+                                          const QString& frame, TModBusAccess access);

@@ -40,8 +40,8 @@ const char* DataTypeName(TModBusDataType type)
 void TModbus::Load(std::span<const TModBusRegisterRow> table)
 {
     for (const TModBusRegisterRow& row : table) {
-        FRegisterList.append(TModBusRegister{FromUtf8(row.FField), row.FLength, row.FType, row.FData, row.FAddress,
-                                             FromUtf8(row.FDescription)});
+        FRegisterList.append(TModBusRegister{FromUtf8(row.FField), row.FLength, row.FType, row.FData,
+                                             row.FAddress, FromUtf8(row.FDescription)});
     }
 }
 
@@ -62,8 +62,8 @@ const TModBusRegister* TModbus::SelectField(const QString& AField) const
     return nullptr;
 }
 
-TModBusRequest TModbus::Build_Register_String(TModBusAccess AAccess, const QString& AField, const QString& AData,
-                                              TTextFit fit) const
+TModBusRequest TModbus::Build_Register_String(TModBusAccess AAccess, const QString& AField,
+                                              const QString& AData, TTextFit fit) const
 {
     const TModBusRegister* row = SelectField(AField);
     if (!row) {

@@ -32,9 +32,10 @@ QString WriteDataField(const TModBusRegister& row, const QString& data, TTextFit
         const QString text = data.left(row.FLength).leftJustified(row.FLength, QChar(0));
         for (QChar c : text) {
             if (c.unicode() > 0xFF) {
-                error = QStringLiteral("Character '%1' cannot be sent to register %2: only 8-bit characters fit.")
-                            .arg(c)
-                            .arg(row.FField);
+                error =
+                    QStringLiteral("Character '%1' cannot be sent to register %2: only 8-bit characters fit.")
+                        .arg(c)
+                        .arg(row.FField);
                 return {};
             }
             field += Dec2Hex(c.unicode(), 2);
@@ -92,11 +93,12 @@ QString ExceptionCodeOf(const QString& packet)
 
 QString BuildReadFrame(const QString& slaveAddress, TModbusFunction function, int address, int count)
 {
-    return QLatin1Char(':') + slaveAddress + FunctionDigits(function) + Dec2Hex(address, 4) + Dec2Hex(count, 4) +
-           CheckField;
+    return QLatin1Char(':') + slaveAddress + FunctionDigits(function) + Dec2Hex(address, 4) +
+           Dec2Hex(count, 4) + CheckField;
 }
 
-QString BuildWriteMultipleFrame(const QString& slaveAddress, int address, int count, const QString& dataDigits)
+QString BuildWriteMultipleFrame(const QString& slaveAddress, int address, int count,
+                                const QString& dataDigits)
 {
     return QLatin1Char(':') + slaveAddress + FunctionDigits(TModbusFunction::WriteMultipleRegisters) +
            Dec2Hex(address, 4) + Dec2Hex(count, 4) + Dec2Hex(2 * count, 2) + dataDigits + CheckField;
@@ -113,7 +115,8 @@ TModBusRequest BuildRequest(const TModBusRegister& row, TModBusAccess access, co
 {
     TModBusRequest request;
     if (row.FType == mbrtInput && access == mbaWrite) {
-        request.Error = QStringLiteral("Register %1 is an input register and cannot be written.").arg(row.FField);
+        request.Error =
+            QStringLiteral("Register %1 is an input register and cannot be written.").arg(row.FField);
         return request;
     }
     if (access == mbaRead) {
@@ -124,8 +127,8 @@ TModBusRequest BuildRequest(const TModBusRegister& row, TModBusAccess access, co
                                 .arg(MaxReadRegisters);
             return request;
         }
-        const TModbusFunction function =
-            row.FType == mbrtInput ? TModbusFunction::ReadInputRegisters : TModbusFunction::ReadHoldingRegisters;
+        const TModbusFunction function = row.FType == mbrtInput ? TModbusFunction::ReadInputRegisters
+                                                                : TModbusFunction::ReadHoldingRegisters;
         request.Frame = BuildReadFrame(slaveAddress, function, row.FAddress, row.RegisterCount());
         return request;
     }
@@ -138,7 +141,8 @@ TModBusRequest BuildRequest(const TModBusRegister& row, TModBusAccess access, co
     if (row.FLength == 2) {
         request.Frame = BuildWriteSingleFrame(slaveAddress, row.FAddress, field);
     } else if (row.FLength > 0xFF) {
-        request.Error = QStringLiteral("Register %1 is too long to be written in one request.").arg(row.FField);
+        request.Error =
+            QStringLiteral("Register %1 is too long to be written in one request.").arg(row.FField);
     } else {
         request.Frame = BuildWriteMultipleFrame(slaveAddress, row.FAddress, row.RegisterCount(), field);
     }
@@ -180,8 +184,8 @@ bool AnswerMatchesRequest(const QString& request, const QString& packet)
         const int bytes = 2 * Hex2Dec(request.mid(8, 4));
         return Hex2Dec(packet.mid(4, 2)) == bytes && packet.size() == 6 + 2 * bytes + 2;
     }
-    case TModbusFunction::WriteSingleRegister:     // echoes address and value
-    case TModbusFunction::WriteMultipleRegisters:  // echoes address and register count
+    case TModbusFunction::WriteSingleRegister:    // echoes address and value
+    case TModbusFunction::WriteMultipleRegisters: // echoes address and register count
         return packet.size() == 14 && packet.mid(4, 8).compare(request.mid(4, 8), Qt::CaseInsensitive) == 0;
     }
     return false;

@@ -10,7 +10,8 @@
 #include <cstdint>
 
 // The Modbus function codes this system sends; an answer with ExceptionBit set refuses the function.
-enum class TModbusFunction : std::uint8_t {
+enum class TModbusFunction : std::uint8_t
+{
     ReadHoldingRegisters = 0x03,
     ReadInputRegisters = 0x04,
     WriteSingleRegister = 0x06,
@@ -28,7 +29,8 @@ int FunctionOf(const QString& frame);
 bool IsExceptionAnswer(const QString& packet);
 QString ExceptionCodeOf(const QString& packet);
 
-struct TModBusTokens {
+struct TModBusTokens
+{
     QString SlaveAddr;    // at most 2 characters
     QString Command;      // at most 2
     QString Address;      // at most 4
@@ -40,7 +42,8 @@ struct TModBusTokens {
 };
 
 // A request to put on the line, or the reason why there is none.
-struct TModBusRequest {
+struct TModBusRequest
+{
     QString Frame; // ":" through "??", without line end; empty when refused
     QString Error; // why the request was refused, for the user
 
@@ -51,7 +54,11 @@ inline constexpr char SlaveAddressDefault[] = "0F";
 
 // How a string longer than its register is treated: the panels' edits cut it as the instruments' tools
 // always did; the command line refuses it, since nobody sees what was cut there.
-enum class TTextFit : std::uint8_t { CutToRegister, RefuseLonger };
+enum class TTextFit : std::uint8_t
+{
+    CutToRegister,
+    RefuseLonger
+};
 
 // Builds the request for `row`. A write whose register text does not fit the register is refused
 // instead of producing a frame with extra or missing digits; so is a read longer than one answer carries.
@@ -62,7 +69,8 @@ TModBusRequest BuildRequest(const TModBusRegister& row, TModBusAccess access, co
 // vacuum poll, the scan buffer). Counts and data are the caller's; the frame layout is the codec's.
 QString BuildReadFrame(const QString& slaveAddress, TModbusFunction function, int address, int count);
 // `dataDigits` holds 4 hex digits per register, `count` registers.
-QString BuildWriteMultipleFrame(const QString& slaveAddress, int address, int count, const QString& dataDigits);
+QString BuildWriteMultipleFrame(const QString& slaveAddress, int address, int count,
+                                const QString& dataDigits);
 QString BuildWriteSingleFrame(const QString& slaveAddress, int address, const QString& valueDigits);
 
 // Whether `packet` is a well-formed answer to `request` (both without ":" and line end): the same slave;

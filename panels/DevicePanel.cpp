@@ -39,8 +39,8 @@ namespace {
 QPointer<TDevicePanel> SlotOwner;
 
 const QStringList DeviceClassCaptions = {
-    QStringLiteral("Pump"),        QStringLiteral("Autosampler"), QStringLiteral("Fraction Collector"),
-    QStringLiteral("Column Oven"), QStringLiteral("Reactor"),     QStringLiteral("Detector"),
+    QStringLiteral("Pump"),        QStringLiteral("Autosampler"),    QStringLiteral("Fraction Collector"),
+    QStringLiteral("Column Oven"), QStringLiteral("Reactor"),        QStringLiteral("Detector"),
     QStringLiteral("Valve Drive"), QStringLiteral("Ion Suppressor"), QStringLiteral("Degasser")};
 
 QAction* NewAction(const QString& text, const char* name, QObject* owner)
@@ -93,12 +93,15 @@ TDevicePanel::TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent)
     setCentralWidget(central);
     addToolBar(Qt::TopToolBarArea, MainToolbar);
 
-    const QList<THtmlStatusBar::TPanel> panels = {
-        {QStringLiteral("COM-Port:"), 60},   {QStringLiteral("<b>CLOSED</b>"), 75},
-        {QString(), 75},                     {QStringLiteral("<b>IDLE</b>"), 75},
-        {QStringLiteral("Data Packets to Process:"), 135}, {QString(), 50},
-        {QStringLiteral("COM-State:"), 75},  {QStringLiteral("<b>IDLE</B>"), 125},
-        {QString(), 50}};
+    const QList<THtmlStatusBar::TPanel> panels = {{QStringLiteral("COM-Port:"), 60},
+                                                  {QStringLiteral("<b>CLOSED</b>"), 75},
+                                                  {QString(), 75},
+                                                  {QStringLiteral("<b>IDLE</b>"), 75},
+                                                  {QStringLiteral("Data Packets to Process:"), 135},
+                                                  {QString(), 50},
+                                                  {QStringLiteral("COM-State:"), 75},
+                                                  {QStringLiteral("<b>IDLE</B>"), 125},
+                                                  {QString(), 50}};
     for (const THtmlStatusBar::TPanel& panel : panels)
         StatusBar->AddPanel(panel);
     setStatusBar(StatusBar);
@@ -420,7 +423,8 @@ bool TDevicePanel::SendTxValue(const QString& AField, qint64 value, const QStrin
                                       .arg(sent));
         return false;
     }
-    return SendTxCOMItem(AField, Dec2Hex(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)), wide ? 8 : 4));
+    return SendTxCOMItem(AField,
+                         Dec2Hex(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)), wide ? 8 : 4));
 }
 
 void TDevicePanel::ReadParameters(TParameterTable table)
@@ -446,7 +450,8 @@ bool TDevicePanel::WriteParameter(const TParameterRow& row)
     switch (row.Kind) {
     case TValueKind::Flag: {
         const auto* box = qobject_cast<QCheckBox*>(control);
-        return box && SendTxCOMItem(field, box->isChecked() ? QStringLiteral("0001") : QStringLiteral("0000"));
+        return box &&
+               SendTxCOMItem(field, box->isChecked() ? QStringLiteral("0001") : QStringLiteral("0000"));
     }
     case TValueKind::ListIndex:
     case TValueKind::ListIndexOrFirst: {
@@ -458,9 +463,10 @@ bool TDevicePanel::WriteParameter(const TParameterRow& row)
             const QString hint = placeholder.isEmpty()
                                      ? QString()
                                      : QStringLiteral(" (\"%1\" is shown only as a hint)").arg(placeholder);
-            MessageBoxes::Error(this, QStringLiteral("No item is selected in \"%1\"%2. Choose one from the list "
-                                                     "and write again. %3")
-                                          .arg(caption, hint, WhatWasSent()));
+            MessageBoxes::Error(this,
+                                QStringLiteral("No item is selected in \"%1\"%2. Choose one from the list "
+                                               "and write again. %3")
+                                    .arg(caption, hint, WhatWasSent()));
             return false;
         }
         return SendTxValue(field, combo->currentIndex(), caption);
@@ -530,9 +536,11 @@ void TDevicePanel::UpdateStatusBar()
 {
     if (!APPDataModule)
         return;
-    StatusBar->SetPanelText(sbPort, PortOpen() ? QStringLiteral("<b>OPEN</b>") : QStringLiteral("<b>CLOSED</b>"));
+    StatusBar->SetPanelText(sbPort,
+                            PortOpen() ? QStringLiteral("<b>OPEN</b>") : QStringLiteral("<b>CLOSED</b>"));
     StatusBar->SetPanelText(sbQueue, QStringLiteral("<b>%1</b>").arg(APPDataModule->ComQueueCount()));
-    static const char* const states[] = {"<b>IDLE</b>", "<b>SENDING...</b>", "<b>WAITING...</b>", "<b>TIMEOUT</b>"};
+    static const char* const states[] = {"<b>IDLE</b>", "<b>SENDING...</b>", "<b>WAITING...</b>",
+                                         "<b>TIMEOUT</b>"};
     StatusBar->SetPanelText(sbLine, QLatin1String(states[APPDataModule->ComState()]));
 }
 
@@ -669,7 +677,8 @@ void TDevicePanel::DecodeIdentity(const QString& field, const TModBusTokens& tok
 {
     if (!EDeviceID)
         return;
-    struct TText {
+    struct TText
+    {
         const char* Field;
         TLabeledEdit* Edit;
         QString TCommon_Data_DeviceData::*Record;

@@ -31,7 +31,18 @@ class TDevicePanel : public QMainWindow
     Q_OBJECT
 public:
     // Status bar panels: the live ones are 1 (port), 5 (queue) and 7 (line state).
-    enum { sbPortLabel, sbPort, sbModel, sbModelState, sbQueueLabel, sbQueue, sbLineLabel, sbLine, sbSpare };
+    enum
+    {
+        sbPortLabel,
+        sbPort,
+        sbModel,
+        sbModelState,
+        sbQueueLabel,
+        sbQueue,
+        sbLineLabel,
+        sbLine,
+        sbSpare
+    };
 
     explicit TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent = nullptr);
     ~TDevicePanel() override;
@@ -127,7 +138,8 @@ Q_SIGNALS:
     void PanelClosed();
 
 protected:
-    struct TIdentityLayout {
+    struct TIdentityLayout
+    {
         QStringList OptionCaptions; // bits 0 to 3
         int VisibleOptions = 4;
     };
@@ -137,17 +149,17 @@ protected:
     void FormCreate(TComItemEvent onSendPacket, TComItemEvent onReceivePacket);
     // The same, with the procedures that reach the panel through its global reference `Global` (a
     // QPointer, so a closed window is never called).
-    template <auto& Global>
-    void FormCreate()
+    template <auto& Global> void FormCreate()
     {
-        FormCreate([](const TComQueueItemPtr& item) {
-            if (Global)
-                Global->LogSentPacket(item);
-        },
-                   [](const TComQueueItemPtr& item) {
-                       if (Global)
-                           Global->ReceivePacket(item);
-                   });
+        FormCreate(
+            [](const TComQueueItemPtr& item) {
+                if (Global)
+                    Global->LogSentPacket(item);
+            },
+            [](const TComQueueItemPtr& item) {
+                if (Global)
+                    Global->ReceivePacket(item);
+            });
     }
     QWidget* CreateIdentityPage(const TIdentityLayout& layout);
     QWidget* CreateLogPage();

@@ -39,20 +39,23 @@ QPointer<TK2040Frm> K2040Frm;
 
 const TParameterRow TK2040Frm::PumpSettings[6] = {
     {"Pump_Head_Installed", "ECBPumphead", "Pump Head Type:", TValueKind::ListIndex},
-    {"Pump_Head_Constant", "EHeadConstant", "Head Constant (Flow):", TValueKind::Scaled, Units::ThousandthsPerUnit, 3},
+    {"Pump_Head_Constant", "EHeadConstant", "Head Constant (Flow):", TValueKind::Scaled,
+     Units::ThousandthsPerUnit, 3},
     {"Pump_Pressure_Compensation", "EPressureComp", "Pressure Compensation:", TValueKind::Scaled,
      Units::ThousandthsPerUnit, 3},
-    {"Pump_Compressibility", "ECompressibility", "Compressibility:", TValueKind::Scaled, Units::ThousandthsPerUnit, 3},
+    {"Pump_Compressibility", "ECompressibility", "Compressibility:", TValueKind::Scaled,
+     Units::ThousandthsPerUnit, 3},
     {"Pump_Pressure_Zero", "EPressureZero", "Pressure Zero:", TValueKind::Integer},
-    {"Pump_MixCycle_Factor", "EMixCycleFactor", "Mixing-Cycle Factor:", TValueKind::Scaled, Units::ThousandthsPerUnit,
-     3},
+    {"Pump_MixCycle_Factor", "EMixCycleFactor", "Mixing-Cycle Factor:", TValueKind::Scaled,
+     Units::ThousandthsPerUnit, 3},
 };
 
 const TParameterRow TK2040Frm::DegasserSettings[6] = {
     {"Pump_Degaser_Enabled", "cbDegasserEnabled", "Degasser Enabled", TValueKind::Flag},
     {"Pump_Degaser_Mode", "cbDegasserMode", "Operation Mode:", TValueKind::ListIndexOrFirst},
     {"Pump_Degaser_Speed", "cbPumpSpeed", "Pump Speed:", TValueKind::ListIndex},
-    {"Pump_Degaser_VacuumLevel", "EVacLevel", "Vacuum Level:", TValueKind::Integer, 1, 0, " mbar", "(default: 800)"},
+    {"Pump_Degaser_VacuumLevel", "EVacLevel", "Vacuum Level:", TValueKind::Integer, 1, 0, " mbar",
+     "(default: 800)"},
     {"Pump_Degaser_VacuumTime", "EVacFailTime", "Vacuum-Fail Time:", TValueKind::Integer, 1, 0, " sec.",
      "(default: 180)"},
     {"Pump_Degaser_VacuumHysteresis", "EHysteresis", "Hysteresis:", TValueKind::Integer, 1, 0, " mbar",
@@ -235,11 +238,12 @@ QWidget* TK2040Frm::CreateSettingsPage()
     auto* pump = new QGroupBox(QStringLiteral("Pump Settings"), page);
     pump->setObjectName(QStringLiteral("PumpSettingsGroup"));
     auto* headLabel = new QLabel(PumpSettings[0].CaptionText(), pump);
-    ECBPumphead = NewCombo(PumpSettings[0],
-                           {QStringLiteral("Micro - Stainless Steel"), QStringLiteral("Micro - PEEK"),
-                            QStringLiteral("Analytical - Stainless Steel"), QStringLiteral("Analytical - PEEK"),
-                            QStringLiteral("Semi-Preparative - Stainless Steel")},
-                           pump);
+    ECBPumphead =
+        NewCombo(PumpSettings[0],
+                 {QStringLiteral("Micro - Stainless Steel"), QStringLiteral("Micro - PEEK"),
+                  QStringLiteral("Analytical - Stainless Steel"), QStringLiteral("Analytical - PEEK"),
+                  QStringLiteral("Semi-Preparative - Stainless Steel")},
+                 pump);
     headLabel->setBuddy(ECBPumphead);
     headLabel->setFixedWidth(150);
     auto edit = [this](const TParameterRow& row, QWidget* parent, const QString& initial) {
@@ -282,19 +286,22 @@ QWidget* TK2040Frm::CreateSettingsPage()
     cbDegasserEnabled->setObjectName(DegasserSettings[0].ControlName());
     auto* modeLabel = new QLabel(DegasserSettings[1].CaptionText(), degasser);
     cbDegasserMode =
-        NewCombo(DegasserSettings[1], {QStringLiteral("Continuous Mode"), QStringLiteral("Hysteresis Mode")}, degasser);
+        NewCombo(DegasserSettings[1], {QStringLiteral("Continuous Mode"), QStringLiteral("Hysteresis Mode")},
+                 degasser);
     // Shows "Hysteresis Mode" although no item is selected yet; it says so to screen readers.
     cbDegasserMode->setPlaceholderText(QStringLiteral("Hysteresis Mode"));
     cbDegasserMode->setAccessibleDescription(QStringLiteral("No mode chosen yet"));
-    connect(cbDegasserMode, &QComboBox::currentIndexChanged, cbDegasserMode, [combo = cbDegasserMode](int index) {
-        combo->setAccessibleDescription(index < 0 ? QStringLiteral("No mode chosen yet") : QString());
-    });
+    connect(cbDegasserMode, &QComboBox::currentIndexChanged, cbDegasserMode,
+            [combo = cbDegasserMode](int index) {
+                combo->setAccessibleDescription(index < 0 ? QStringLiteral("No mode chosen yet") : QString());
+            });
     modeLabel->setBuddy(cbDegasserMode);
     EVacFailTime = edit(DegasserSettings[4], degasser, QString());
     EHysteresis = edit(DegasserSettings[5], degasser, QString());
     EVacLevel = edit(DegasserSettings[3], degasser, QString());
     auto* speedLabel = new QLabel(DegasserSettings[2].CaptionText(), degasser);
-    cbPumpSpeed = NewCombo(DegasserSettings[2], {QStringLiteral("Low Speed"), QStringLiteral("High Speed")}, degasser);
+    cbPumpSpeed =
+        NewCombo(DegasserSettings[2], {QStringLiteral("Low Speed"), QStringLiteral("High Speed")}, degasser);
     speedLabel->setBuddy(cbPumpSpeed);
     for (QLabel* label : {modeLabel, speedLabel})
         label->setFixedWidth(150);
@@ -659,7 +666,8 @@ void TK2040Frm::DecodeGradientStep(int step, const QString& data)
         next = 2;
     }
     for (int column = gcA; column <= gcD; ++column, ++next)
-        SetGradientCell(step, column, FormatFixed(Units::FromRegister(word(next), Units::TenthsPerUnit), 6, 1));
+        SetGradientCell(step, column,
+                        FormatFixed(Units::FromRegister(word(next), Units::TenthsPerUnit), 6, 1));
 }
 
 void TK2040Frm::acStartPumpExecute()

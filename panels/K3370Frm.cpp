@@ -25,7 +25,8 @@
 QPointer<TK3370Frm> K3370Frm;
 
 const TParameterRow TK3370Frm::GasSensorRows[3] = {
-    {"u16_GasSensorAlarmThresholdPPM", "ESensorThreshold", "Sensing Threshold:", TValueKind::Integer, 1, 0, " ppm"},
+    {"u16_GasSensorAlarmThresholdPPM", "ESensorThreshold", "Sensing Threshold:", TValueKind::Integer, 1, 0,
+     " ppm"},
     {"u16_GasSensorCalibrationResistance", "ECalibRes", "Calibration Resistance:", TValueKind::Integer, 1, 0,
      " Ohm"},
     {"u16_GasSensorAlarmEnabled", "cbSensorEnabled", "Gas-Sensor Enabled", TValueKind::Flag},
@@ -63,8 +64,8 @@ TK3370Frm::TK3370Frm(QWidget* parent)
     acWriteParams->setObjectName(QStringLiteral("acWriteParams"));
 
     CreateMenusAndToolbar();
-    CreateIdentityPage({{QStringLiteral("Heating"), QStringLiteral("Heating/Cooling"), QStringLiteral("Time Program"),
-                         QStringLiteral("Switching Valve")},
+    CreateIdentityPage({{QStringLiteral("Heating"), QStringLiteral("Heating/Cooling"),
+                         QStringLiteral("Time Program"), QStringLiteral("Switching Valve")},
                         4});
     for (TTriStateCheckBox* box : cbDC)
         box->setEnabled(false);
@@ -213,7 +214,8 @@ void TK3370Frm::AddCalibrationReading(int resistance)
 
 void TK3370Frm::AddMemoLine(const QString& line)
 {
-    Memo1->setPlainText(line + (Memo1->document()->isEmpty() ? QString() : QLatin1Char('\n') + Memo1->toPlainText()));
+    Memo1->setPlainText(
+        line + (Memo1->document()->isEmpty() ? QString() : QLatin1Char('\n') + Memo1->toPlainText()));
 }
 
 void TK3370Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)

@@ -30,10 +30,12 @@ QPointer<TK5530Frm> K5530Frm;
 const TParameterRow TK5530Frm::Parameters[9] = {
     {"u16_OperationMode", "EOperationMode", "Operation Mode:", TValueKind::Integer, 1, 0, "", "(default: 1)"},
     {"u16_MotorSpeed_Low", "ESpeedLow", "Speed (Low):", TValueKind::Integer, 1, 0, "", "(default: 400)"},
-    {"u16_MotorSpeed_Medium", "ESpeedMedium", "Speed (Medium):", TValueKind::Integer, 1, 0, "", "(default: 800)"},
+    {"u16_MotorSpeed_Medium", "ESpeedMedium", "Speed (Medium):", TValueKind::Integer, 1, 0, "",
+     "(default: 800)"},
     {"u16_MotorSpeed_High", "ESpeedHigh", "Speed (High):", TValueKind::Integer, 1, 0, "", "(default: 1200)"},
     {"u16_MotorAcc", "EAcceleration", "Acceleration:", TValueKind::Integer, 1, 0, "", "(default: 32)"},
-    {"u16_VacuumFailTime", "EVacFailTime", "Vacuum-Fail Time:", TValueKind::Integer, 1, 0, " sec.", "(default: 1800)"},
+    {"u16_VacuumFailTime", "EVacFailTime", "Vacuum-Fail Time:", TValueKind::Integer, 1, 0, " sec.",
+     "(default: 1800)"},
     {"u16_Hysteresis", "EHysteresis", "Hysteresis:", TValueKind::Integer, 1, 0, " mbar", "(default: 20)"},
     {"u16_VacuumLevel", "EVacLevel", "Vacuum Level:", TValueKind::Integer, 1, 0, " mbar", "(default: 800)"},
     {"u16_SelectedSpeed", "ESelectedSpeed", "Selected Speed:", TValueKind::Integer, 1, 0, "", "(default: 1)"},
@@ -42,8 +44,9 @@ const TParameterRow TK5530Frm::Parameters[9] = {
 TK5530Frm::TK5530Frm(QWidget* parent)
     : TDevicePanel(std::make_unique<TMBK5530>(), parent),
       acReadParams(new QAction(QStringLiteral("Read"), this)),
-      acWriteParams(new QAction(QStringLiteral("Write"), this)), VacuumLine(new TLineTakeOver(APPDataModule, this)),
-      ComPort1(VacuumLine->Port), ComDataPacket1(VacuumLine->Splitter), VacuumTimer(new QTimer(this))
+      acWriteParams(new QAction(QStringLiteral("Write"), this)),
+      VacuumLine(new TLineTakeOver(APPDataModule, this)), ComPort1(VacuumLine->Port),
+      ComDataPacket1(VacuumLine->Splitter), VacuumTimer(new QTimer(this))
 {
     K5530Frm = this;
     setObjectName(QStringLiteral("K5530Frm"));
@@ -271,7 +274,8 @@ void TK5530Frm::VacuumTimerTimer()
 void TK5530Frm::ComDataPacket1Packet(const QString& packet)
 {
     // The splitter took the slave address as part of the start. Only a well-formed answer to the vacuum
-    // read is a reading; an exception answer or a cut packet would plot a value the instrument never measured.
+    // read is a reading; an exception answer or a cut packet would plot a value the instrument never
+    // measured.
     const QString request = DelChars(VacuumRequest(), QLatin1Char(':'));
     const QString answer = ModBus->SlaveAddress() + packet;
     if (!AnswerMatchesRequest(request, answer) || IsExceptionAnswer(answer))

@@ -11,15 +11,17 @@
 
 class QWidget;
 
-enum class TValueKind : std::uint8_t {
-    Integer,          // edit: decimal text of the register value
-    Scaled,           // edit: register value / Scale, shown with Decimals; typed value × Scale, halves to even
-    ListIndex,        // combo box: item index = register value
+enum class TValueKind : std::uint8_t
+{
+    Integer,   // edit: decimal text of the register value
+    Scaled,    // edit: register value / Scale, shown with Decimals; typed value × Scale, halves to even
+    ListIndex, // combo box: item index = register value
     ListIndexOrFirst, // combo box: item 1 when the value is 1, item 0 for anything else
     Flag,             // check box: checked exactly when the value is 1; written as 0001 / 0000
 };
 
-struct TParameterRow {
+struct TParameterRow
+{
     std::string_view Field;   // register name
     std::string_view Control; // object name of the control: TLabeledEdit, QComboBox or QCheckBox
     std::string_view Caption; // the control's caption, also naming it in messages

@@ -33,7 +33,8 @@ QString ReportTextProblem(const QString& text)
                 .arg(QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
         }
         if (IsControlChar(c))
-            return QStringLiteral("holds the control character \\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+            return QStringLiteral("holds the control character \\x%1")
+                .arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
     }
     return {};
 }
@@ -157,8 +158,9 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
         return std::nullopt;
     }
     const QJsonObject root = document.object();
-    if (!OnlyKnownKeys(root, QStringList{QStringLiteral("simulated"), QStringLiteral("identity")} + DetectorJsonKeys(),
-                       QString(), error))
+    if (!OnlyKnownKeys(
+            root, QStringList{QStringLiteral("simulated"), QStringLiteral("identity")} + DetectorJsonKeys(),
+            QString(), error))
         return std::nullopt;
 
     TReportData data;

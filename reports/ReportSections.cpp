@@ -3,7 +3,8 @@
 
 std::span<const TSectionDrawer> SectionDrawers(TActiveInstrument instrument)
 {
-    static constexpr TSectionDrawer detector[] = {&TReportPage::PrintK6040Settings, &TReportPage::PrintK6040Scan};
+    static constexpr TSectionDrawer detector[] = {&TReportPage::PrintK6040Settings,
+                                                  &TReportPage::PrintK6040Scan};
     switch (instrument) {
     case aiK6040:
         return detector;

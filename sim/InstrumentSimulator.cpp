@@ -32,7 +32,8 @@ TSimIdentity DefaultIdentity(const QString& kind)
 }
 
 TInstrumentSimulator::TInstrumentSimulator(const QString& kind, const TSimIdentity& identity)
-    : FKind(kind), FMap(CreateRegisterMap(RegisterMapOfKind(kind))), FBank(*FMap), FModel(CreateInstrumentModel(kind))
+    : FKind(kind), FMap(CreateRegisterMap(RegisterMapOfKind(kind))), FBank(*FMap),
+      FModel(CreateInstrumentModel(kind))
 {
     Q_ASSERT(FMap);
     FBank.SetString(QStringLiteral("ManufacturerDeviceID"), identity.ManufacturerDeviceID);
@@ -144,8 +145,8 @@ QString TInstrumentSimulator::ReadAnswer(int function, std::uint16_t address, in
     return answer;
 }
 
-QString TInstrumentSimulator::WriteAnswer(int function, std::uint16_t address, const QList<std::uint16_t>& values,
-                                          const QString& echo)
+QString TInstrumentSimulator::WriteAnswer(int function, std::uint16_t address,
+                                          const QList<std::uint16_t>& values, const QString& echo)
 {
     const int count = static_cast<int>(values.size());
     const bool touchesIdentity = IsIdentityAddress(address) || IsIdentityAddress(address + count - 1);

@@ -26,7 +26,8 @@ bool TPtyLink::Open()
 {
     char name[256] = {};
     if (::openpty(&FMaster, &FSlave, name, nullptr, nullptr) != 0) {
-        FError = QStringLiteral("Cannot create a pseudo-terminal: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        FError = QStringLiteral("Cannot create a pseudo-terminal: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     // Raw on both sides from the start: the toolbox restores these settings when it closes the port,

@@ -8,13 +8,14 @@
 #include <QTimer>
 
 // Named failure modes, so a test says what it simulates.
-struct TSimFaults {
-    int DelayMs = 0;        // every answer this late
-    bool Silent = false;    // no answer at all, nothing sent on its own
-    int DropEveryNth = 0;   // no answer to every n-th request
-    int LateEveryNth = 0;   // every n-th answer comes LateMs late
+struct TSimFaults
+{
+    int DelayMs = 0;      // every answer this late
+    bool Silent = false;  // no answer at all, nothing sent on its own
+    int DropEveryNth = 0; // no answer to every n-th request
+    int LateEveryNth = 0; // every n-th answer comes LateMs late
     int LateMs = 0;
-    QByteArray Noise;       // sent before every answer
+    QByteArray Noise; // sent before every answer
 };
 
 class TSimulatedInstrument : public QObject

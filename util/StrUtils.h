@@ -31,11 +31,23 @@ bool IsControlChar(QChar c);
 
 bool CheckBit(std::uint16_t Value, std::uint8_t Bit);
 
-constexpr std::uint8_t HIGH_BYTE(std::uint16_t W) { return static_cast<std::uint8_t>(W >> 8); }
-constexpr std::uint8_t LOW_BYTE(std::uint16_t W) { return static_cast<std::uint8_t>(W & 0xFF); }
+constexpr std::uint8_t HIGH_BYTE(std::uint16_t W)
+{
+    return static_cast<std::uint8_t>(W >> 8);
+}
+constexpr std::uint8_t LOW_BYTE(std::uint16_t W)
+{
+    return static_cast<std::uint8_t>(W & 0xFF);
+}
 // Upper nibble of the low byte, as the motor status bytes use it.
-constexpr std::uint8_t HIGH_NIBBLE(std::uint16_t W) { return static_cast<std::uint8_t>((W >> 4) & 0x0F); }
-constexpr std::uint8_t LOW_NIBBLE(std::uint16_t W) { return static_cast<std::uint8_t>(W & 0x0F); }
+constexpr std::uint8_t HIGH_NIBBLE(std::uint16_t W)
+{
+    return static_cast<std::uint8_t>((W >> 4) & 0x0F);
+}
+constexpr std::uint8_t LOW_NIBBLE(std::uint16_t W)
+{
+    return static_cast<std::uint8_t>(W & 0x0F);
+}
 
 QString Hex2StepMode(const QString& S);
 

@@ -105,8 +105,8 @@ private:
         QLineSeries* Line = nullptr;
         QList<QPointF> Points;
         std::optional<TBounds> Bounds;
-        QList<QPointF> Shown;         // what Line holds
-        qsizetype Bucket = 1;         // points per bucket of Shown
+        QList<QPointF> Shown;          // what Line holds
+        qsizetype Bucket = 1;          // points per bucket of Shown
         qsizetype LastBucketShown = 0; // points at the end of Shown that stand for the last bucket
         qsizetype Drawn = 0;           // points of Points that Shown stands for
         bool NeedsRebuild = false;     // cleared since the last draw

@@ -49,10 +49,11 @@ void FitWidthToTitle(QMessageBox& box)
     // A message box sizes itself to its text; a short text under a long title would have the window
     // manager cut the title. Room for the title plus the frame's buttons.
     constexpr int FrameButtons = 120;
-    const int width = QFontMetrics(QGuiApplication::font()).horizontalAdvance(box.windowTitle()) + FrameButtons;
+    const int width =
+        QFontMetrics(QGuiApplication::font()).horizontalAdvance(box.windowTitle()) + FrameButtons;
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                      grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
 }
 
 void Error(QWidget* parent, const QString& text, const QString& title)

@@ -10,7 +10,8 @@
 #include <QTimer>
 
 namespace {
-struct TRun {
+struct TRun
+{
     int exitCode = -1;
     QString out;
     QString err;
@@ -91,9 +92,11 @@ void TestCliSerial::writeNeedsTheUnlock()
     TRun run = Cli({"write", "--port", FPort, "--map", "K2040", "Serial=00012"});
     QCOMPARE(run.out, QStringLiteral("Serial\tEXCEPTION 03\n"));
     QCOMPARE(run.exitCode, 1);
-    run = Cli({"write", "--port", FPort, "--map", "K2040", "CommonCmdsOwner_Enable_Write=8627", "Serial=00012",
-               "CommonCmdsOwner_OrvanDeviceDataSave=0001"});
-    QCOMPARE(run.out, QStringLiteral("CommonCmdsOwner_Enable_Write\tOK\nSerial\tOK\nCommonCmdsOwner_OrvanDeviceDataSave\tOK\n"));
+    run = Cli({"write", "--port", FPort, "--map", "K2040", "CommonCmdsOwner_Enable_Write=8627",
+               "Serial=00012", "CommonCmdsOwner_OrvanDeviceDataSave=0001"});
+    QCOMPARE(run.out,
+             QStringLiteral(
+                 "CommonCmdsOwner_Enable_Write\tOK\nSerial\tOK\nCommonCmdsOwner_OrvanDeviceDataSave\tOK\n"));
     QCOMPARE(run.exitCode, 0);
     run = Cli({"read", "--port", FPort, "--map", "K2040", "Serial"});
     QCOMPARE(run.out, QStringLiteral("Serial\t3030303132000000\t00012\n"));
@@ -149,35 +152,48 @@ void TestCliSerial::scriptedLine_data()
     const QStringList read{"read", "Version", "Options"};
     const QStringList write{"write", "Options=0004", "Version=007B"};
     QTest::newRow("answers in time") << read << QStringList{"value 007B", "value 0002"}
-                                     << "Version\t007B\t\nOptions\t0002\t\n" << 0 << "";
+                                     << "Version\t007B\t\nOptions\t0002\t\n"
+                                     << 0 << "";
     QTest::newRow("no data") << read << QStringList{"raw :0F030212", "value 0002"}
-                             << "Version\tTIMEOUT\nOptions\t0002\t\n" << 1 << "";
+                             << "Version\tTIMEOUT\nOptions\t0002\t\n"
+                             << 1 << "";
     QTest::newRow("data not hex") << read << QStringList{"raw :0F0302ZZ-Q12", "value 0002"}
-                                  << "Version\tTIMEOUT\nOptions\t0002\t\n" << 1 << "";
+                                  << "Version\tTIMEOUT\nOptions\t0002\t\n"
+                                  << 1 << "";
     QTest::newRow("more data than counted")
         << read << QStringList{"raw :0F0302" + QString(1010, 'A') + "12", "value 0002"}
-        << "Version\tTIMEOUT\nOptions\t0002\t\n" << 1 << "";
+        << "Version\tTIMEOUT\nOptions\t0002\t\n"
+        << 1 << "";
     QTest::newRow("control characters") << read << QStringList{"raw :0F0302\t\x01\x02\x03\x04", "value 0002"}
-                                        << "Version\tTIMEOUT\nOptions\t0002\t\n" << 1 << "";
+                                        << "Version\tTIMEOUT\nOptions\t0002\t\n"
+                                        << 1 << "";
     QTest::newRow("late answer") << read << QStringList{"late 650 value 007B", "value 0002"}
-                                 << "Version\tTIMEOUT\nOptions\t0002\t\n" << 1 << "";
+                                 << "Version\tTIMEOUT\nOptions\t0002\t\n"
+                                 << 1 << "";
     QTest::newRow("second answer") << read << QStringList{"twice value 007B", "value 0002"}
-                                   << "Version\t007B\t\nOptions\t0002\t\n" << 0 << "";
-    QTest::newRow("write echoed") << write << QStringList{"echo", "echo"} << "Options\tOK\nVersion\tOK\n" << 0
-                                  << "";
+                                   << "Version\t007B\t\nOptions\t0002\t\n"
+                                   << 0 << "";
+    QTest::newRow("write echoed") << write << QStringList{"echo", "echo"} << "Options\tOK\nVersion\tOK\n"
+                                  << 0 << "";
     QTest::newRow("echo naming register 0000")
-        << write << QStringList{"raw :0F06000000049A", "echo"} << "Options\tTIMEOUT\nVersion\tOK\n" << 1 << "";
-    QTest::newRow("echo with another value") << write << QStringList{"raw :0F06007E00059A", "echo"}
-                                             << "Options\tTIMEOUT\nVersion\tOK\n" << 1 << "";
-    QTest::newRow("garbage echo") << write << QStringList{"raw :0F06ZZ", "echo"} << "Options\tTIMEOUT\nVersion\tOK\n"
+        << write << QStringList{"raw :0F06000000049A", "echo"} << "Options\tTIMEOUT\nVersion\tOK\n"
+        << 1 << "";
+    QTest::newRow("echo with another value")
+        << write << QStringList{"raw :0F06007E00059A", "echo"} << "Options\tTIMEOUT\nVersion\tOK\n"
+        << 1 << "";
+    QTest::newRow("garbage echo") << write << QStringList{"raw :0F06ZZ", "echo"}
+                                  << "Options\tTIMEOUT\nVersion\tOK\n"
                                   << 1 << "";
     QTest::newRow("late echo of the previous write")
-        << write << QStringList{"late 650 echo", "echo"} << "Options\tTIMEOUT\nVersion\tOK\n" << 1 << "";
+        << write << QStringList{"late 650 echo", "echo"} << "Options\tTIMEOUT\nVersion\tOK\n"
+        << 1 << "";
     QTest::newRow("line vanishes") << write << QStringList{"echo", "gone"}
-                                   << "Options\tOK\nVersion\tTIMEOUT\n" << 1 << "the device disappeared";
+                                   << "Options\tOK\nVersion\tTIMEOUT\n"
+                                   << 1 << "the device disappeared";
     QTest::newRow("line vanishes with items queued")
         << QStringList{"read", "Version", "Options", "Serial"} << QStringList{"value 007B", "gone"}
-        << "Version\t007B\t\nOptions\tTIMEOUT\nSerial\tNOT SENT\n" << 1 << "the device disappeared";
+        << "Version\t007B\t\nOptions\tTIMEOUT\nSerial\tNOT SENT\n"
+        << 1 << "the device disappeared";
 }
 
 // Answers per request: "value XXXX" (a read answer with that data), "echo" (a write's echo), "raw TEXT"
@@ -226,8 +242,8 @@ void TestCliSerial::scriptedLine()
     });
 
     QProcess cli;
-    const QStringList args = QStringList{items[0], "--port", link->SlavePath(), "--map", "K2040"} + items.mid(1) +
-                             QStringList{"--config-dir", FConfig.path()};
+    const QStringList args = QStringList{items[0], "--port", link->SlavePath(), "--map", "K2040"} +
+                             items.mid(1) + QStringList{"--config-dir", FConfig.path()};
     cli.start(QStringLiteral(ORVAN_CLI_PATH), args);
     QTRY_COMPARE_WITH_TIMEOUT(cli.state(), QProcess::NotRunning, 15000);
     QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), out);

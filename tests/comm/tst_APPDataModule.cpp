@@ -12,7 +12,8 @@
 
 namespace {
 
-struct TEvent {
+struct TEvent
+{
     char Kind; // 'T' reported before writing, 'R' reported back
     QString Field;
     bool IsTimeout;
@@ -29,7 +30,9 @@ QByteArray Answer(const QByteArray& request)
     const QString function = frame.mid(2, 2);
     if (function == "03" || function == "04") {
         const int registers = Hex2Dec(frame.mid(8, 4));
-        return ":" + (frame.left(4) + Dec2Hex(registers * 2, 2) + QString(registers * 4, '0') + "00").toLatin1() + "\r\n";
+        return ":" +
+               (frame.left(4) + Dec2Hex(registers * 2, 2) + QString(registers * 4, '0') + "00").toLatin1() +
+               "\r\n";
     }
     return ":" + frame.left(12).toLatin1() + "00\r\n";
 }
@@ -99,12 +102,12 @@ void TestAPPDataModule::cleanup()
 void TestAPPDataModule::Record()
 {
     FModule->OnTxItem = [this](const TComQueueItemPtr& item) {
-        FEvents.append({'T', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(), FClock.elapsed(),
-                        item->Outcome});
+        FEvents.append({'T', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(),
+                        FClock.elapsed(), item->Outcome});
     };
     FModule->OnRxItem = [this](const TComQueueItemPtr& item) {
-        FEvents.append({'R', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(), FClock.elapsed(),
-                        item->Outcome});
+        FEvents.append({'R', item->Field, item->IsTimeout, item->RxBuffer, FModule->ComQueueCount(),
+                        FClock.elapsed(), item->Outcome});
     };
 }
 
@@ -232,7 +235,8 @@ void TestAPPDataModule::itemQueuedFromTheAnswerHandlerGoesOutLater()
     FLine->Responder = [](const QByteArray& request, int&) { return Answer(request); };
     qint64 answeredAt = -1;
     FModule->OnRxItem = [&](const TComQueueItemPtr& item) {
-        FEvents.append({'R', item->Field, item->IsTimeout, item->RxBuffer, 0, FClock.elapsed(), item->Outcome});
+        FEvents.append(
+            {'R', item->Field, item->IsTimeout, item->RxBuffer, 0, FClock.elapsed(), item->Outcome});
         if (item->Field == "first") {
             answeredAt = FLine->Now();
             FModule->COM_SendStr(Item("second", ":0F03002D0001??"));
@@ -251,27 +255,32 @@ void TestAPPDataModule::foreignAnswers_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("matches");
     QTest::newRow("read answer") << ":0F03002C0001??" << QByteArray(":0F03020021CB\r\n") << true;
-    QTest::newRow("exception counts as its function") << ":0F03002C0001??" << QByteArray(":0F830279\r\n") << true;
+    QTest::newRow("exception counts as its function")
+        << ":0F03002C0001??" << QByteArray(":0F830279\r\n") << true;
     QTest::newRow("write echo") << ":0F06002E000F??" << QByteArray(":0F06002E000FAB\r\n") << true;
-    QTest::newRow("multiple write answer") << ":0F1000280004084142313200000000??" << QByteArray(":0F10002800049D\r\n")
-                                           << true;
+    QTest::newRow("multiple write answer")
+        << ":0F1000280004084142313200000000??" << QByteArray(":0F10002800049D\r\n") << true;
     QTest::newRow("another slave") << ":0F03002C0001??" << QByteArray(":0E03020021CB\r\n") << false;
     QTest::newRow("another function") << ":0F03002C0001??" << QByteArray(":0F04020021CB\r\n") << false;
-    QTest::newRow("byte count not asked for") << ":0F03002C0001??" << QByteArray(":0F0304002100000B\r\n") << false;
+    QTest::newRow("byte count not asked for")
+        << ":0F03002C0001??" << QByteArray(":0F0304002100000B\r\n") << false;
     QTest::newRow("write answered as read") << ":0F06002E000F??" << QByteArray(":0F03020021CB\r\n") << false;
     QTest::newRow("too short") << ":0F03002C0001??" << QByteArray(":0F\r\n") << false;
-    QTest::newRow("fewer data than the byte count") << ":0F03002C0001??" << QByteArray(":0F030200CB\r\n") << false;
-    QTest::newRow("more data than the byte count") << ":0F03002C0001??" << QByteArray(":0F0302002100CB\r\n")
-                                                   << false;
+    QTest::newRow("fewer data than the byte count")
+        << ":0F03002C0001??" << QByteArray(":0F030200CB\r\n") << false;
+    QTest::newRow("more data than the byte count")
+        << ":0F03002C0001??" << QByteArray(":0F0302002100CB\r\n") << false;
     QTest::newRow("data not hexadecimal") << ":0F03002C0001??" << QByteArray(":0F0302002GCB\r\n") << false;
-    QTest::newRow("write echo of another register") << ":0F06002E000F??" << QByteArray(":0F06002F000FAB\r\n")
-                                                    << false;
-    QTest::newRow("write echo of another value") << ":0F06002E000F??" << QByteArray(":0F06002E0010AB\r\n")
-                                                 << false;
+    QTest::newRow("write echo of another register")
+        << ":0F06002E000F??" << QByteArray(":0F06002F000FAB\r\n") << false;
+    QTest::newRow("write echo of another value")
+        << ":0F06002E000F??" << QByteArray(":0F06002E0010AB\r\n") << false;
     QTest::newRow("multiple write echo of another count")
         << ":0F1000280004084142313200000000??" << QByteArray(":0F10002800039D\r\n") << false;
-    QTest::newRow("exception with extra digits") << ":0F03002C0001??" << QByteArray(":0F83020079\r\n") << false;
-    QTest::newRow("exception to another function") << ":0F03002C0001??" << QByteArray(":0F840279\r\n") << false;
+    QTest::newRow("exception with extra digits")
+        << ":0F03002C0001??" << QByteArray(":0F83020079\r\n") << false;
+    QTest::newRow("exception to another function")
+        << ":0F03002C0001??" << QByteArray(":0F840279\r\n") << false;
 }
 
 void TestAPPDataModule::foreignAnswers()
@@ -292,7 +301,8 @@ void TestAPPDataModule::lateAnswerDoesNotLandInTheNextRegister()
 {
     FModule->COM_SendStr(Item("ManufacturerDeviceID", ":0F030000000A??"));
     FModule->COM_SendStr(Item("Version", ":0F03002D0001??"));
-    QTRY_COMPARE_WITH_TIMEOUT(FLine->Writes.size(), 2, 2000); // the first timed out, the second is on the line
+    QTRY_COMPARE_WITH_TIMEOUT(FLine->Writes.size(), 2,
+                              2000); // the first timed out, the second is on the line
     QSignalSpy unmatched(FModule.get(), &TAPPDataModule::UnmatchedPacket);
     FLine->Feed(":0F031441424300000000000000000000000000000000AA\r\n");
     QCOMPARE(unmatched.size(), 1);
@@ -359,7 +369,8 @@ void TestAPPDataModule::lostLineIsReportedAndEmptiesTheQueue()
 void TestAPPDataModule::openFailureIsReported()
 {
     FModule->ComPort1->Close();
-    FLine->OpenError = "Cannot open /dev/ttyUSB0: the port does not exist. Check the cable and the port name.";
+    FLine->OpenError =
+        "Cannot open /dev/ttyUSB0: the port does not exist. Check the cable and the port name.";
     QSignalSpy errors(FModule.get(), &TAPPDataModule::ComError);
     QVERIFY(!FModule->ComPort1->Open());
     QCOMPARE(errors.size(), 1);

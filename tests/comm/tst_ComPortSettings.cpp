@@ -38,18 +38,26 @@ void TestComPortSettings::load_data()
     QTest::addColumn<QString>("parity");
     QTest::addColumn<QString>("stopBits");
     QTest::addColumn<int>("notes");
-    QTest::newRow("missing file keeps defaults") << QByteArray() << "/dev/ttyUSB0" << 115200 << "None" << "1" << 0;
-    QTest::newRow("all keys") << QByteArray("[ComPort1]\nPort=/dev/ttyS1\nBaudRate=9600\nStopBits=2\nDataBits=7\n"
-                                            "Parity=Even\nFlowControl=None\n")
-                              << "/dev/ttyS1" << 9600 << "Even" << "2" << 0;
-    QTest::newRow("one key") << QByteArray("[ComPort1]\nBaudRate=57600\n") << "/dev/ttyUSB0" << 57600 << "None" << "1" << 0;
-    QTest::newRow("other section ignored") << QByteArray("[ComPort2]\nPort=/dev/ttyS9\n") << "/dev/ttyUSB0" << 115200
-                                           << "None" << "1" << 0;
+    QTest::newRow("missing file keeps defaults") << QByteArray() << "/dev/ttyUSB0" << 115200 << "None"
+                                                 << "1" << 0;
+    QTest::newRow("all keys") << QByteArray(
+                                     "[ComPort1]\nPort=/dev/ttyS1\nBaudRate=9600\nStopBits=2\nDataBits=7\n"
+                                     "Parity=Even\nFlowControl=None\n")
+                              << "/dev/ttyS1" << 9600 << "Even"
+                              << "2" << 0;
+    QTest::newRow("one key") << QByteArray("[ComPort1]\nBaudRate=57600\n") << "/dev/ttyUSB0" << 57600
+                             << "None"
+                             << "1" << 0;
+    QTest::newRow("other section ignored")
+        << QByteArray("[ComPort2]\nPort=/dev/ttyS9\n") << "/dev/ttyUSB0" << 115200 << "None"
+        << "1" << 0;
     QTest::newRow("bad values keep the setting")
-        << QByteArray("[ComPort1]\nBaudRate=fast\nParity=Sometimes\nStopBits=1.5\n") << "/dev/ttyUSB0" << 115200
-        << "None" << "1.5" << 1;
-    QTest::newRow("custom rate") << QByteArray("[ComPort1]\nBaudRate=Custom\nCustomBaudRate=250000\n") << "/dev/ttyUSB0"
-                                 << 250000 << "None" << "1" << 0;
+        << QByteArray("[ComPort1]\nBaudRate=fast\nParity=Sometimes\nStopBits=1.5\n") << "/dev/ttyUSB0"
+        << 115200 << "None"
+        << "1.5" << 1;
+    QTest::newRow("custom rate") << QByteArray("[ComPort1]\nBaudRate=Custom\nCustomBaudRate=250000\n")
+                                 << "/dev/ttyUSB0" << 250000 << "None"
+                                 << "1" << 0;
 }
 
 void TestComPortSettings::load()

@@ -19,7 +19,8 @@ void TestHardwareIdentity::readsTheIdentity()
 {
     const QString port = qEnvironmentVariable("ORVAN_TEST_PORT");
     if (port.isEmpty())
-        QSKIP("No instrument: set ORVAN_TEST_PORT=/dev/ttyUSB0 (and ORVAN_TEST_MAP=K2040|K3370|...) to read one.");
+        QSKIP("No instrument: set ORVAN_TEST_PORT=/dev/ttyUSB0 (and ORVAN_TEST_MAP=K2040|K3370|...) to read "
+              "one.");
     const QString mapName = qEnvironmentVariable("ORVAN_TEST_MAP", QStringLiteral("K2040"));
     const auto map = CreateRegisterMap(mapName);
     QVERIFY2(map, qPrintable("unknown map " + mapName));

@@ -30,23 +30,38 @@ std::vector<TTable> Concat(std::vector<TTable> a, const std::vector<TTable>& b)
 std::vector<TTable> LoadOrder(const QString& map)
 {
     if (map == QLatin1String("K7180"))
-        return Concat(Common(), {K7180_Status_Reg, K7180_ProgramStatus_Reg, K7180_MotorPosition_Reg,
-                                 K7180_ActiveProgram_Reg, K7180_MotorSettings_Reg, K7180_MotorLimits_Reg,
-                                 K7180_IPort_Position_Reg, K7180_WPort_Position_Reg, K7180_Reagents_Position_Reg,
-                                 K7180_Rack1_Position_Reg, K7180_Rack2_Position_Reg, K7180_Rack3_Position_Reg,
-                                 K7180_Variable_Position_Reg, K7180_Syringe_Reg, K7180_AnalysisProgram_Reg,
-                                 K7180_SampleSequence_Reg, K7180_SystemSettings_Reg, K7180_Utils_Reg,
-                                 K7180_OwnerCmds_Reg, K7180_UserCmds_Reg});
+        return Concat(Common(), {K7180_Status_Reg,
+                                 K7180_ProgramStatus_Reg,
+                                 K7180_MotorPosition_Reg,
+                                 K7180_ActiveProgram_Reg,
+                                 K7180_MotorSettings_Reg,
+                                 K7180_MotorLimits_Reg,
+                                 K7180_IPort_Position_Reg,
+                                 K7180_WPort_Position_Reg,
+                                 K7180_Reagents_Position_Reg,
+                                 K7180_Rack1_Position_Reg,
+                                 K7180_Rack2_Position_Reg,
+                                 K7180_Rack3_Position_Reg,
+                                 K7180_Variable_Position_Reg,
+                                 K7180_Syringe_Reg,
+                                 K7180_AnalysisProgram_Reg,
+                                 K7180_SampleSequence_Reg,
+                                 K7180_SystemSettings_Reg,
+                                 K7180_Utils_Reg,
+                                 K7180_OwnerCmds_Reg,
+                                 K7180_UserCmds_Reg});
     if (map == QLatin1String("K5530"))
         return {K5530_DeviceData_Reg, K5530_DeviceParam_Reg, K5530_Status_Reg, K5530_OwnerCmds_Reg};
     if (map == QLatin1String("K2040"))
-        return Concat(Common(), {K2040_DeviceParams_Reg, K2040_RunParams_Reg, K2040_Status_Reg, K2040_UserCmds_Reg});
+        return Concat(Common(),
+                      {K2040_DeviceParams_Reg, K2040_RunParams_Reg, K2040_Status_Reg, K2040_UserCmds_Reg});
     if (map == QLatin1String("K6040"))
-        return Concat(Common(), {K6040_DeviceParams_Reg, K6040_RunParams_Reg, K6040_Status_Reg, K6040_OwnerCmds_Reg,
-                                 K6040_UserCmds_Reg});
+        return Concat(Common(), {K6040_DeviceParams_Reg, K6040_RunParams_Reg, K6040_Status_Reg,
+                                 K6040_OwnerCmds_Reg, K6040_UserCmds_Reg});
     if (map == QLatin1String("K3370"))
         return Concat(Common(), {K3370_DeviceParams_Reg, K3370_StatusIntern_Reg});
-    return Concat(Common(), {K2047_DeviceParams_Reg, K2047_RunParams_Reg, K2047_Status_Reg, K2047_UserCmds_Reg});
+    return Concat(Common(),
+                  {K2047_DeviceParams_Reg, K2047_RunParams_Reg, K2047_Status_Reg, K2047_UserCmds_Reg});
 }
 } // namespace
 
@@ -93,7 +108,8 @@ void TestRegisterMaps::rowCountsAndLoadOrder()
             QCOMPARE(loaded.FField, QString::fromUtf8(row.FField.data(), row.FField.size()));
             QCOMPARE(loaded.FAddress, row.FAddress);
             QCOMPARE(loaded.FLength, row.FLength);
-            QCOMPARE(loaded.FDescription, QString::fromUtf8(row.FDescription.data(), row.FDescription.size()));
+            QCOMPARE(loaded.FDescription,
+                     QString::fromUtf8(row.FDescription.data(), row.FDescription.size()));
         }
     }
     QCOMPARE(index, rows);
@@ -140,7 +156,8 @@ void TestRegisterMaps::sharedAddressesResolveByName()
     QCOMPARE(sampler.SelectField("STATUS_REGS")->FData, mbdtBlock);
     QCOMPARE(sampler.SelectField("u32_Cycles_IValve")->FData, mbdt32Bit);
     QCOMPARE(sampler.SelectField("u32_Cycles_IValve")->FAddress, 100);
-    QCOMPARE(sampler.SelectField("K7180CmdsOwner_MoveXYAxis")->FDescription, QStringLiteral("Move x/y-axis together "));
+    QCOMPARE(sampler.SelectField("K7180CmdsOwner_MoveXYAxis")->FDescription,
+             QStringLiteral("Move x/y-axis together "));
 
     TMBK5530 degasser;
     const TModBusRegister* first = degasser.SelectField("u32_Device_ErrorSub");
@@ -149,19 +166,25 @@ void TestRegisterMaps::sharedAddressesResolveByName()
 
     TMBK2040 pump;
     QCOMPARE(pump.SelectField("Pump_Flow")->FDescription, QString::fromUtf8("Flow rate in µl"));
-    QCOMPARE(pump.SelectField("Pump_Degaser_Enabled")->FAddress, pump.SelectField("Pump_Valve_D_Correction")->FAddress);
+    QCOMPARE(pump.SelectField("Pump_Degaser_Enabled")->FAddress,
+             pump.SelectField("Pump_Valve_D_Correction")->FAddress);
     QCOMPARE(pump.SelectField("Pump_Status_Motor_Speed")->FAddress, pump.SelectField("Pump_State")->FAddress);
 
     TMBK6040 detector;
-    QCOMPARE(detector.SelectField("u32_AU_Data")->FAddress, detector.SelectField("u32_Scan_Data_4")->FAddress);
+    QCOMPARE(detector.SelectField("u32_AU_Data")->FAddress,
+             detector.SelectField("u32_Scan_Data_4")->FAddress);
 }
 
 void TestRegisterMaps::pumpMapsDifferOnlyWhereDocumented()
 {
     TMBK2040 k2040;
     TMBK2047 k2047;
-    const QSet<QString> differing{"Pump_Degaser_Enabled",     "Pump_Degaser_Mode",       "Pump_Degaser_Speed",
-                                  "Pump_Degaser_VacuumLevel", "Pump_Degaser_VacuumTime", "Pump_Degaser_VacuumHysteresis",
+    const QSet<QString> differing{"Pump_Degaser_Enabled",
+                                  "Pump_Degaser_Mode",
+                                  "Pump_Degaser_Speed",
+                                  "Pump_Degaser_VacuumLevel",
+                                  "Pump_Degaser_VacuumTime",
+                                  "Pump_Degaser_VacuumHysteresis",
                                   "Vacuum_Level"};
     QCOMPARE(k2040.Registers().size(), k2047.Registers().size());
     int addressDifferences = 0;

@@ -13,7 +13,8 @@
 
 #include <memory>
 
-struct TPanelFixture {
+struct TPanelFixture
+{
     explicit TPanelFixture(const QString& instrument, TUserState level)
     {
         AppPaths::SetConfigDir(Config.path());

@@ -1,6 +1,6 @@
 // The pump panel against the simulated pump on a pseudo-terminal, through the real engine.
-#include "panels/K2040Frm.h"
 #include "modbus/DeviceData.h"
+#include "panels/K2040Frm.h"
 
 #include "util/NumberFormat.h"
 #include "widgets/HtmlStatusBar.h"
@@ -715,8 +715,9 @@ void TestK2040Frm::pumpSettingsRefused_data()
 
     QTest::newRow("no pump head selected") << ""
                                            << "" << 0 << "No item is selected in \"Pump Head Type\"";
-    QTest::newRow("negative head constant") << "EHeadConstant"
-                                            << "-1" << 1
+    QTest::newRow("negative head constant")
+        << "EHeadConstant"
+        << "-1" << 1
         << "\"Head Constant (Flow)\": -1000 is out of range (0 to 65535). The value before it was sent; this "
            "value and the ones after it were not.";
     QTest::newRow("compressibility not a number") << "ECompressibility"
@@ -726,8 +727,9 @@ void TestK2040Frm::pumpSettingsRefused_data()
         << "1.5" << 4 << QString("'%1' is not a valid integer value.").arg(Fixed(1.5, 1));
     QTest::newRow("mixing factor too high") << "EMixCycleFactor"
                                             << "70" << 5
-        << "\"Mixing-Cycle Factor\": 70000 is out of range (0 to 65535). The 5 values before it were sent; this "
-           "value and the ones after it were not.";
+                                            << "\"Mixing-Cycle Factor\": 70000 is out of range (0 to 65535). "
+                                               "The 5 values before it were sent; this "
+                                               "value and the ones after it were not.";
 }
 
 void TestK2040Frm::pumpSettingsRefused()

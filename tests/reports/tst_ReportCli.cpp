@@ -210,10 +210,12 @@ void TestReportCli::failures_data()
                            << "K2040" << 1 << "identity.Serial holds U+1F600";
     QTest::newRow("lone surrogate") << QByteArray(R"({"identity": {"Serial": "12\ud800"}})") << "out.pdf"
                                     << "K2040" << 1 << "identity.Serial holds U+D800";
-    QTest::newRow("right-to-left override") << QByteArray(R"({"identity": {"Serial": "\u202E00012"}})")
-                                            << "out.pdf" << "K2040" << 1 << "identity.Serial holds U+202E";
-    QTest::newRow("newline in a value") << QByteArray(R"({"identity": {"Serial": "000\n12"}})") << "out.pdf"
-                                        << "K2040" << 1 << "identity.Serial holds the control character \\x0a";
+    QTest::newRow("right-to-left override")
+        << QByteArray(R"({"identity": {"Serial": "\u202E00012"}})") << "out.pdf"
+        << "K2040" << 1 << "identity.Serial holds U+202E";
+    QTest::newRow("newline in a value")
+        << QByteArray(R"({"identity": {"Serial": "000\n12"}})") << "out.pdf"
+        << "K2040" << 1 << "identity.Serial holds the control character \\x0a";
     QTest::newRow("newline in a key") << QByteArray(R"({"identity": {"Ser\nial": "00012"}})") << "out.pdf"
                                       << "K2040" << 1 << "unknown key \"Ser\\x0aial\"";
 }

@@ -11,13 +11,13 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QFontMetrics>
-#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
