@@ -1,0 +1,295 @@
+#include "autosampler/core/ScriptEngine.h"
+
+#include "autosampler/core/AutosamplerUnits.h"
+#include "autosampler/core/MotorReadyWait.h"
+#include "util/NumberFormat.h"
+#include "util/StrUtils.h"
+#include "util/Units.h"
+
+#include <QTimer>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString Home = QStringLiteral("HOME");
+const QString Move = QStringLiteral("MOVE");
+const QString Delay = QStringLiteral("DELAY");
+const QString InitAxis = QStringLiteral("K7180CmdsOwner_InitAxis");
+const QString MoveAxis = QStringLiteral("K7180CmdsOwner_MoveAxis");
+const QString MovePos1 = QStringLiteral("u16_MovePos1");
+const QString MovePos2 = QStringLiteral("u16_MovePos2");
+
+constexpr int Widths[TScriptEngine::StatusPanelCount] = {90, 75, 100, 50, 100, 75, 50, 150, 50};
+
+std::optional<TAxis> AxisByName(const QString& name)
+{
+    for (int axis = 0; axis < AxisCount; ++axis) {
+        if (AxisShortName(TAxis(axis)) == name)
+            return TAxis(axis);
+    }
+    return std::nullopt;
+}
+
+QString Bold(const QString& text)
+{
+    return QStringLiteral("<b>") + text + QStringLiteral("</b>");
+}
+
+QString Hex4(qint64 value)
+{
+    return Dec2Hex(static_cast<std::int32_t>(value), 4);
+}
+
+// The register value a MOVE position becomes. The typed position is held in single precision, and so is
+// the rounded step count, as the motion buttons have it; a count outside its register is refused rather
+// than cut to fit.
+std::optional<qint64> MoveValue(TAxis axis, double typed, QString& refusal, const QString& what,
+                                const QString& text)
+{
+    double perUnit = 1.0;
+    qint64 max = AutosamplerUnits::MaxRegister16;
+    QString unit;
+    int decimals = 0;
+    if (axis == axX || axis == axY) {
+        perUnit = Units::StepsPerMmXY;
+        unit = QStringLiteral(" mm");
+        decimals = 1;
+    } else if (axis == axNI || axis == axNA || axis == axS) {
+        perUnit = Units::StepsPerMmNeedle;
+        max = AutosamplerUnits::MaxRegister32;
+        unit = QStringLiteral(" mm");
+        decimals = 1;
+    }
+    const double approximate = typed * perUnit;
+    std::optional<qint64> value;
+    if (approximate > -1.0 && approximate < double(max) + 1.0) {
+        const auto single = static_cast<float>(typed);
+        const auto steps = static_cast<float>(RoundHalfEven(double(single) * perUnit));
+        value = RoundHalfEven(double(steps));
+        if (*value < 0 || *value > max)
+            value.reset();
+    }
+    if (!value) {
+        const double factor = std::pow(10.0, decimals);
+        const double top = std::floor(double(max) / perUnit * factor) / factor;
+        refusal = QStringLiteral("\"%1\": %2%3 is out of range (%4 to %5%3).")
+                      .arg(what, text, unit, FormatFixed(0.0, 15, decimals), FormatFixed(top, 15, decimals));
+    }
+    return value;
+}
+
+} // namespace
+
+TScriptCommand Tokenize(const QString& line)
+{
+    static const TCharSet blank = MakeCharSet(QStringLiteral(" "));
+    return {ExtractWord(1, line, blank), ExtractWord(2, line, blank), ExtractWord(3, line, blank),
+            ExtractWord(4, line, blank)};
+}
+
+TScriptLinePlan PlanScriptLine(const TScriptCommand& command, const QLocale& locale)
+{
+    TScriptLinePlan line;
+    TCommandPlan& plan = line.Plan;
+    const std::optional<TAxis> axis = AxisByName(command.Param1);
+    if (command.Command == Home) {
+        if (axis && *axis != axVS && *axis != axVI)
+            plan.Write(InitAxis, AxisCodeText(*axis));
+    } else if (command.Command == Move) {
+        // The position is converted before anything is queued, also for an unknown motor.
+        const std::optional<double> typed = ParseFloat(command.Param2, locale);
+        if (!typed) {
+            plan.Refusal = NotAFloatMessage(command.Param2);
+            return line;
+        }
+        if (!axis)
+            return line;
+        const QString what = command.Command + QLatin1Char(' ') + command.Param1;
+        const std::optional<qint64> value = MoveValue(*axis, *typed, plan.Refusal, what, command.Param2);
+        if (!value)
+            return line;
+        switch (*axis) {
+        case axX:
+        case axY:
+            plan.Write(MovePos1, Hex4(0));
+            plan.Write(MovePos2, Hex4(*value));
+            plan.Write(MoveAxis, AxisCodeText(*axis));
+            break;
+        case axNI:
+        case axNA:
+        case axS:
+            plan.Write(MovePos1, Hex4(*value >> 16));
+            plan.Write(MovePos2, Hex4(*value & 0xFFFF));
+            plan.Write(MoveAxis, AxisCodeText(*axis));
+            break;
+        case axVS:
+            plan.Write(QStringLiteral("K7180CmdsOwner_SyringeValve"), Hex4(*value));
+            break;
+        case axVI:
+            plan.Write(QStringLiteral("K7180CmdsOwner_InjectionValve"), Hex4(*value));
+            break;
+        }
+    } else if (command.Command == Delay) {
+        const std::optional<qint64> delay = ParseInteger(command.Param1, locale);
+        if (!delay) {
+            plan.Refusal = NotAnIntegerMessage(command.Param1);
+            return line;
+        }
+        line.IsDelay = true;
+        line.Delay = *delay;
+    }
+    return line;
+}
+
+TScriptEngine::TScriptEngine(std::function<void(const TCommandPlan&)> queue, TMotorReadyWait* readyWait,
+                             QObject* parent)
+    : QObject(parent), DelayTimer(new QTimer(this)), FQueue(std::move(queue)), FReadyWait(readyWait)
+{
+    DelayTimer->setObjectName(QStringLiteral("DelayTimer"));
+    DelayTimer->setInterval(DelayInterval);
+    connect(DelayTimer, &QTimer::timeout, this, &TScriptEngine::DelayTimerTimer);
+    FStatus = {QStringLiteral("Scripting Status:"),
+               Bold(QStringLiteral("STOPPED")),
+               QStringLiteral("Current Line-#:"),
+               Bold({}),
+               QStringLiteral("Repeated Cycles:"),
+               Bold(QStringLiteral("0")),
+               QStringLiteral("Delay:"),
+               Bold(QStringLiteral("0ms (0ms)")),
+               QString()};
+}
+
+int TScriptEngine::StatusWidth(int panel)
+{
+    return Widths[panel];
+}
+
+bool TScriptEngine::InDelay() const
+{
+    return DelayTimer->isActive();
+}
+
+bool TScriptEngine::InReadyWait() const
+{
+    return FOwnsReadyWait && FReadyWait->IsWaiting();
+}
+
+void TScriptEngine::SetStatus(int panel, const QString& text)
+{
+    if (FStatus.at(panel) == text)
+        return;
+    FStatus.at(panel) = text;
+    Q_EMIT StatusChanged(panel, text);
+}
+
+bool TScriptEngine::Run(const QStringList& lines)
+{
+    if (FScriptStarted)
+        return false;
+    FLines = lines;
+    FScriptIndex = 0;
+    FScriptStarted = true;
+    SetStatus(spState, Bold(QStringLiteral("STARTED")));
+    SetStatus(spLine, Bold(QString::number(FScriptIndex + 1)));
+    SetStatus(spCycles, Bold(QString::number(FScriptCycle)));
+    Q_EMIT RunningChanged(true);
+    if (FLines.isEmpty())
+        End(QStringLiteral("STOPPED"));
+    else
+        ExecuteLine();
+    return true;
+}
+
+void TScriptEngine::Stop()
+{
+    if (!FScriptStarted)
+        return;
+    End(QStringLiteral("STOPPED"));
+}
+
+void TScriptEngine::End(const QString& state)
+{
+    FScriptStarted = false;
+    DelayTimer->stop();
+    FScriptDelayCount = 0;
+    if (FOwnsReadyWait) {
+        FOwnsReadyWait = false;
+        FReadyWait->Cancel();
+    }
+    SetStatus(spState, Bold(state));
+    Q_EMIT RunningChanged(false);
+    Q_EMIT Finished();
+}
+
+void TScriptEngine::ExecuteLine()
+{
+    const TScriptCommand command = Tokenize(FLines.at(FScriptIndex));
+    const TScriptLinePlan line = PlanScriptLine(command, Locale);
+    if (FQueue && !line.Plan.Items.isEmpty())
+        FQueue(line.Plan);
+    Q_EMIT LineStarted(FScriptIndex, command, line.Plan);
+    if (!line.Plan.Complete()) {
+        const int index = FScriptIndex;
+        End(QStringLiteral("STOPPED"));
+        Q_EMIT Refused(index, line.Plan.Refusal);
+        return;
+    }
+    if (!line.IsDelay) {
+        StartReadyWait();
+        return;
+    }
+    FScriptDelay = line.Delay;
+    FScriptDelayCount = 0;
+    SetStatus(spDelay, Bold(QStringLiteral("%1(%2)").arg(FScriptDelayCount).arg(FScriptDelay * 100)));
+    DelayTimer->start();
+}
+
+void TScriptEngine::DelayTimerTimer()
+{
+    if (!FScriptStarted) {
+        DelayTimer->stop();
+        return;
+    }
+    SetStatus(spDelay, Bold(QStringLiteral("%1ms (%2ms)").arg(FScriptDelayCount).arg(FScriptDelay * 100)));
+    FScriptDelayCount += DelayInterval;
+    if (FScriptDelay * 100 < FScriptDelayCount) {
+        FScriptDelayCount = 0;
+        DelayTimer->stop();
+        StartReadyWait();
+    }
+}
+
+void TScriptEngine::StartReadyWait()
+{
+    FOwnsReadyWait = true;
+    FReadyWait->Start([this] {
+        FOwnsReadyWait = false;
+        LineDone();
+    });
+}
+
+void TScriptEngine::LineDone()
+{
+    if (!FScriptStarted)
+        return;
+    ++FScriptIndex;
+    if (FScriptIndex < FLines.size()) {
+        SetStatus(spLine, Bold(QString::number(FScriptIndex + 1)));
+        Q_EMIT LineEnded(FScriptIndex - 1);
+        ExecuteLine();
+        return;
+    }
+    if (Repeat) {
+        FScriptIndex = 0;
+        ++FScriptCycle;
+        SetStatus(spLine, Bold(QStringLiteral("1")));
+        SetStatus(spCycles, Bold(QString::number(FScriptCycle)));
+        ExecuteLine();
+        return;
+    }
+    SetStatus(spLine, Bold(QString::number(FScriptIndex + 1)));
+    SetStatus(spCycles, Bold(QString::number(FScriptCycle)));
+    End(QStringLiteral("STOPPED"));
+}
