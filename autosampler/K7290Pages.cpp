@@ -1,5 +1,6 @@
 // The pages of the autosampler window and its status column, built from the settings and command tables.
 #include "autosampler/K7290Frm.h"
+#include "autosampler/K7290ScriptPage.h"
 
 #include "autosampler/core/MotionCommands.h"
 #include "util/NumberFormat.h"
@@ -398,8 +399,7 @@ QWidget* TK7290Frm::CreateErrorCodesPage()
 
 void TK7290Frm::CreateScriptingPage()
 {
-    ScriptingPage = new QWidget(Pager);
-    ScriptingPage->setObjectName(QStringLiteral("ScriptingPage"));
+    ScriptingPage = new TK7290ScriptPage(this, Pager);
     Pager->addTab(ScriptingPage, QStringLiteral("Instrument Scripting"));
 }
 

@@ -6,9 +6,15 @@
 #include <QTextStream>
 
 // Exit statuses: 0 done, 1 the instrument or the register model refused, 2 bad arguments.
-enum TCliExit { cliOk = 0, cliFailed = 1, cliUsage = 2 };
+enum TCliExit
+{
+    cliOk = 0,
+    cliFailed = 1,
+    cliUsage = 2
+};
 
-struct TCliStreams {
+struct TCliStreams
+{
     QTextStream& out;
     QTextStream& err;
 };
@@ -19,6 +25,7 @@ int RunParseCommand(const QStringList& args, TCliStreams io);
 int RunReadCommand(const QStringList& args, TCliStreams io);
 int RunWriteCommand(const QStringList& args, TCliStreams io);
 int RunReportCommand(const QStringList& args, TCliStreams io);
+int RunScriptCommand(const QStringList& args, TCliStreams io);
 
 // True when `args` asks for help; the caller then prints the command's usage.
 bool WantsHelp(const QStringList& args);

@@ -17,10 +17,12 @@ const char Usage[] = "Usage: orvan-cli COMMAND [ARGS...]\n"
                      "  parse read|write rx|tx [--32bit] TEXT   split a frame into its tokens\n"
                      "  read --port PATH --map MAP NAME...      read registers of an instrument\n"
                      "  write --port PATH --map MAP NAME=DATA...  write registers of an instrument\n"
+                     "  script --port PATH FILE.isf [--repeat N]   run an autosampler motion script\n"
                      "  report --kind KIND --data FILE.json --pdf OUT.pdf   render a test protocol\n\n"
                      "Run 'orvan-cli COMMAND --help' for a command's details.\n";
 
-struct TCommand {
+struct TCommand
+{
     const char* name;
     int (*run)(const QStringList&, TCliStreams);
     bool needsGui; // drawing text needs fonts, hence a GUI application (offscreen is enough)
@@ -30,6 +32,7 @@ const TCommand Commands[] = {
     {"registers", RunRegistersCommand, false}, {"frame", RunFrameCommand, false},
     {"parse", RunParseCommand, false},         {"read", RunReadCommand, false},
     {"write", RunWriteCommand, false},         {"report", RunReportCommand, true},
+    {"script", RunScriptCommand, false},
 };
 
 } // namespace
@@ -68,7 +71,8 @@ int main(int argc, char* argv[])
 
     if (selected)
         return selected->run(args, io);
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")) {
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help")) {
         out << Usage;
         return cliOk;
     }

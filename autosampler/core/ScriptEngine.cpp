@@ -143,6 +143,20 @@ TScriptLinePlan PlanScriptLine(const TScriptCommand& command, const QLocale& loc
     return line;
 }
 
+QStringList SplitScriptLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
 TScriptEngine::TScriptEngine(std::function<void(const TCommandPlan&)> queue, TMotorReadyWait* readyWait,
                              QObject* parent)
     : QObject(parent), DelayTimer(new QTimer(this)), FQueue(std::move(queue)), FReadyWait(readyWait)
@@ -161,6 +175,13 @@ TScriptEngine::TScriptEngine(std::function<void(const TCommandPlan&)> queue, TMo
                QString()};
 }
 
+TScriptEngine::~TScriptEngine()
+{
+    // A wait of this run must not call back into a freed engine.
+    if (FOwnsReadyWait && FReadyWait)
+        FReadyWait->Cancel();
+}
+
 int TScriptEngine::StatusWidth(int panel)
 {
     return Widths[panel];
@@ -173,7 +194,7 @@ bool TScriptEngine::InDelay() const
 
 bool TScriptEngine::InReadyWait() const
 {
-    return FOwnsReadyWait && FReadyWait->IsWaiting();
+    return FOwnsReadyWait && FReadyWait && FReadyWait->IsWaiting();
 }
 
 void TScriptEngine::SetStatus(int panel, const QString& text)
@@ -190,6 +211,7 @@ bool TScriptEngine::Run(const QStringList& lines)
         return false;
     FLines = lines;
     FScriptIndex = 0;
+    FPassesDone = 0;
     FScriptStarted = true;
     SetStatus(spState, Bold(QStringLiteral("STARTED")));
     SetStatus(spLine, Bold(QString::number(FScriptIndex + 1)));
@@ -214,10 +236,9 @@ void TScriptEngine::End(const QString& state)
     FScriptStarted = false;
     DelayTimer->stop();
     FScriptDelayCount = 0;
-    if (FOwnsReadyWait) {
-        FOwnsReadyWait = false;
+    if (FOwnsReadyWait && FReadyWait)
         FReadyWait->Cancel();
-    }
+    FOwnsReadyWait = false;
     SetStatus(spState, Bold(state));
     Q_EMIT RunningChanged(false);
     Q_EMIT Finished();
@@ -263,7 +284,10 @@ void TScriptEngine::DelayTimerTimer()
 
 void TScriptEngine::StartReadyWait()
 {
+    if (!FReadyWait)
+        return;
     FOwnsReadyWait = true;
+    Q_EMIT ReadyWaitStarted(FScriptIndex);
     FReadyWait->Start([this] {
         FOwnsReadyWait = false;
         LineDone();
@@ -281,7 +305,8 @@ void TScriptEngine::LineDone()
         ExecuteLine();
         return;
     }
-    if (Repeat) {
+    ++FPassesDone;
+    if (Repeat && (Passes <= 0 || FPassesDone < Passes)) {
         FScriptIndex = 0;
         ++FScriptCycle;
         SetStatus(spLine, Bold(QStringLiteral("1")));

@@ -9,16 +9,17 @@
 #pragma once
 
 #include "autosampler/core/CommandPlan.h"
+#include "autosampler/core/MotorReadyWait.h"
 
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <array>
 #include <functional>
 
 class QTimer;
-class TMotorReadyWait;
 
 // A tokenized script line: its first four blank-separated words, the missing ones empty.
 struct TScriptCommand
@@ -44,6 +45,10 @@ struct TScriptLinePlan
 
 TScriptLinePlan PlanScriptLine(const TScriptCommand& command, const QLocale& locale = QLocale());
 
+// The lines of a script text or file: an empty text has none, a final line break opens no new line, and a
+// carriage return before a line break (a file written on another system) is not part of the line.
+QStringList SplitScriptLines(const QString& text);
+
 class TScriptEngine : public QObject
 {
     Q_OBJECT
@@ -67,6 +72,7 @@ public:
     // `queue` queues a line's writes; `readyWait` is the motor-ready wait the engine shares with its host.
     TScriptEngine(std::function<void(const TCommandPlan&)> queue, TMotorReadyWait* readyWait,
                   QObject* parent = nullptr);
+    ~TScriptEngine() override;
 
     QTimer* const DelayTimer;
 
@@ -77,8 +83,9 @@ public:
     void Stop();
     bool Running() const { return FScriptStarted; }
 
-    // Read at the end of each pass.
+    // Read at the end of each pass. A repeating run ends after `Passes` passes of this run (0: never).
     bool Repeat = false;
+    int Passes = 0;
     void ResetCycle() { FScriptCycle = 1; }
     int Cycle() const { return FScriptCycle; }
     int Index() const { return FScriptIndex; }
@@ -96,6 +103,8 @@ public:
 Q_SIGNALS:
     // A line (from 0) starts; `plan` is what it queued.
     void LineStarted(int index, const TScriptCommand& command, const TCommandPlan& plan);
+    // The line's motor-ready wait starts (after its writes were queued and its delay ran out).
+    void ReadyWaitStarted(int index);
     // A line has ended and another line of the same pass follows: the host clears its log here.
     void LineEnded(int index);
     void StatusChanged(int panel, const QString& text);
@@ -113,13 +122,14 @@ private:
     void SetStatus(int panel, const QString& text);
 
     std::function<void(const TCommandPlan&)> FQueue;
-    TMotorReadyWait* FReadyWait;
+    QPointer<TMotorReadyWait> FReadyWait;
     QStringList FLines;
     std::array<QString, StatusPanelCount> FStatus;
     bool FScriptStarted = false;
     bool FOwnsReadyWait = false; // the current motor-ready wait is this run's
     int FScriptIndex = 0;
     int FScriptCycle = 1;
+    int FPassesDone = 0;
     qint64 FScriptDelay = 0;
     qint64 FScriptDelayCount = 0;
 };

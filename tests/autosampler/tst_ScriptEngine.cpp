@@ -56,18 +56,22 @@ class TestScriptEngine : public QObject
 private Q_SLOTS:
     void tokenize_data();
     void tokenize();
+    void splitLines_data();
+    void splitLines();
     void lines_data();
     void lines();
     void statusBarAtStart();
     void delayCountsTicks();
     void repeatCountsCycles();
     void endsAfterLastLine();
+    void repeatEndsAfterItsPasses();
     void emptyScriptEndsAtOnce();
     void refusalEndsTheRun_data();
     void refusalEndsTheRun();
     void stopEndsWaitsAtOnce_data();
     void stopEndsWaitsAtOnce();
     void neverIdleHoldsNothingAfterStop();
+    void destroyedDuringAWait();
 };
 
 void TestScriptEngine::tokenize_data()
@@ -88,6 +92,25 @@ void TestScriptEngine::tokenize()
     QFETCH(QStringList, words);
     const TScriptCommand command = Tokenize(line);
     QCOMPARE((QStringList{command.Command, command.Param1, command.Param2, command.Param3}), words);
+}
+
+void TestScriptEngine::splitLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("one line") << "HOME X" << QStringList{"HOME X"};
+    QTest::newRow("final line break") << "HOME X\nHOME Y\n" << QStringList{"HOME X", "HOME Y"};
+    QTest::newRow("empty line kept") << "HOME X\n\nHOME Y" << QStringList{"HOME X", "", "HOME Y"};
+    QTest::newRow("carriage returns") << "HOME X\r\nDELAY 1\r\n" << QStringList{"HOME X", "DELAY 1"};
+    QTest::newRow("one line break") << "\n" << QStringList{""};
+}
+
+void TestScriptEngine::splitLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(SplitScriptLines(text), lines);
 }
 
 void TestScriptEngine::lines_data()
@@ -236,6 +259,22 @@ void TestScriptEngine::endsAfterLastLine()
     QVERIFY(f.Refusals.isEmpty());
 }
 
+void TestScriptEngine::repeatEndsAfterItsPasses()
+{
+    TFixture f;
+    f.Engine.Repeat = true;
+    f.Engine.Passes = 2;
+    QVERIFY(f.Engine.Run({"HOME X", "HOME Y"}));
+    for (int line = 0; line < 4; ++line) {
+        QVERIFY(f.Engine.Running());
+        f.Idle();
+    }
+    QVERIFY(!f.Engine.Running());
+    QCOMPARE(f.Lines, (QList<int>{0, 1, 0, 1}));
+    QCOMPARE(f.Status(TScriptEngine::spCycles), QStringLiteral("2"));
+    QCOMPARE(f.Status(TScriptEngine::spLine), QStringLiteral("3"));
+}
+
 void TestScriptEngine::emptyScriptEndsAtOnce()
 {
     TFixture f;
@@ -316,6 +355,17 @@ void TestScriptEngine::neverIdleHoldsNothingAfterStop()
     QVERIFY(!f.Wait.ReadyTimer->isActive() && !f.Engine.DelayTimer->isActive());
     QVERIFY(f.Engine.Run({"HOME Y"}));
     QVERIFY(f.Engine.InReadyWait());
+}
+
+void TestScriptEngine::destroyedDuringAWait()
+{
+    TMotorReadyWait wait([] { return TComQueueItemPtr(); });
+    auto engine = std::make_unique<TScriptEngine>([](const TCommandPlan&) {}, &wait);
+    QVERIFY(engine->Run({"HOME X", "HOME Y"}));
+    QVERIFY(wait.IsWaiting());
+    engine.reset();
+    QVERIFY(!wait.IsWaiting());
+    wait.Decode(QStringLiteral("007F")); // reaches nothing
 }
 
 QTEST_GUILESS_MAIN(TestScriptEngine)

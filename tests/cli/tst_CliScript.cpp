@@ -1,0 +1,120 @@
+// orvan-cli script against orvan-sim --instrument K7290 on a pseudo-terminal, both as separate processes:
+// a script run twice with its frames in order, a refused line, and Ctrl-C in the middle of a run.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class TestCliScript : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void runsTwiceWithItsFrames();
+    void refusedLineStopsTheRun();
+    void interruptStopsAfterTheCurrentLine();
+
+private:
+    QString Script(const QByteArray& text);
+    void Start(QProcess& cli, const QStringList& args);
+
+    QTemporaryDir FDir;
+    QProcess FSim;
+    QString FPort;
+};
+
+void TestCliScript::init()
+{
+    FSim.start(QStringLiteral(ORVAN_SIM_PATH), QStringList{"--instrument", "K7290"});
+    QVERIFY(FSim.waitForReadyRead(5000));
+    FPort = QString::fromUtf8(FSim.readLine()).trimmed();
+    QVERIFY(FPort.startsWith("/dev/pts/"));
+}
+
+void TestCliScript::cleanup()
+{
+    FSim.terminate();
+    FSim.waitForFinished(3000);
+}
+
+QString TestCliScript::Script(const QByteArray& text)
+{
+    const QString path = FDir.filePath("script.isf");
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+    return path;
+}
+
+void TestCliScript::Start(QProcess& cli, const QStringList& args)
+{
+    cli.start(QStringLiteral(ORVAN_CLI_PATH),
+              QStringList{"script", "--port", FPort, "--config-dir", FDir.path()} + args);
+    QVERIFY(cli.waitForStarted());
+}
+
+void TestCliScript::runsTwiceWithItsFrames()
+{
+    QProcess cli;
+    Start(cli, {Script("MOVE VS 1\nDELAY 1\nMOVE X 100\n"), "--repeat", "2"});
+    QVERIFY(cli.waitForFinished(60000));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(err, QString());
+    QCOMPARE(cli.exitCode(), 0);
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 7);
+    QStringList numbers;
+    QStringList texts;
+    for (int line = 0; line < 6; ++line) {
+        const QStringList columns = out.at(line).split('\t');
+        QCOMPARE(columns.size(), 4);
+        numbers << columns.at(0);
+        texts << columns.at(1);
+        QVERIFY2(columns.at(3).endsWith(" ms"), qPrintable(out.at(line)));
+    }
+    QCOMPARE(numbers, (QStringList{"1", "2", "3", "1", "2", "3"}));
+    QCOMPARE(texts.at(2), QStringLiteral("MOVE X 100"));
+    QCOMPARE(out.at(1).split('\t').at(2), QString()); // a delay queues nothing
+    // The three writes of MOVE X, in order: the two positions, then the command.
+    const QStringList frames = out.at(2).split('\t').at(2).split(' ');
+    QCOMPARE(frames.size(), 3);
+    QVERIFY2(frames.at(1).contains("23BE"), qPrintable(frames.at(1)));
+    QVERIFY2(frames.at(2).endsWith("0003??"), qPrintable(frames.at(2)));
+    QCOMPARE(out.at(6), QStringLiteral("lines run 6, passes 2, writes 8, answered 8, completed"));
+}
+
+void TestCliScript::refusedLineStopsTheRun()
+{
+    QProcess cli;
+    Start(cli, {Script("MOVE VI 0\nMOVE X\nMOVE VI 1\n")});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 1);
+    QVERIFY(
+        QString::fromUtf8(cli.readAllStandardError()).contains("'' is not a valid floating point value."));
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 3);
+    QCOMPARE(out.at(1), QStringLiteral("2\tMOVE X\t\tstopped"));
+    QCOMPARE(out.at(2), QStringLiteral("lines run 2, passes 1, writes 1, answered 1, stopped"));
+}
+
+void TestCliScript::interruptStopsAfterTheCurrentLine()
+{
+    QProcess cli;
+    Start(cli, {Script("MOVE VS 1\nDELAY 100\nMOVE VS 0\n"), "--repeat", "5"});
+    // The first line has ended: the run is inside the long delay.
+    QVERIFY(cli.waitForReadyRead(20000));
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 128 + SIGINT);
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 3);
+    QCOMPARE(out.at(1), QStringLiteral("2\tDELAY 100\t\tstopped"));
+    QCOMPARE(out.at(2), QStringLiteral("lines run 2, passes 1, writes 1, answered 1, stopped"));
+}
+
+QTEST_GUILESS_MAIN(TestCliScript)
+#include "tst_CliScript.moc"
