@@ -48,6 +48,8 @@ QAction* NewAction(QWidget* owner, const QString& caption, const char* name)
 {
     auto* action = new QAction(caption, owner);
     action->setObjectName(QLatin1String(name));
+    // A tool button would drop the "..." of "Open..." and "Print...".
+    action->setIconText(caption);
     return action;
 }
 

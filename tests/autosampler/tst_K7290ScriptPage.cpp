@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
 
 class TestK7290ScriptPage : public QObject
 {
@@ -81,6 +83,12 @@ void TestK7290ScriptPage::pageAndStatusBar()
                             FPage->acPrintScript, FPage->acRunScript, FPage->acStopScript})
         captions << action->text();
     QCOMPARE(captions, (QStringList{"New", "Open...", "Save", "Print...", "Run", "Stop"}));
+    QStringList buttons;
+    for (QAction* action : FPage->ScriptToolbar->actions()) {
+        if (auto* button = qobject_cast<QToolButton*>(FPage->ScriptToolbar->widgetForAction(action)))
+            buttons << button->text();
+    }
+    QCOMPARE(buttons, (QStringList{"New", "Open...", "Save", "Print...", "Run", "Stop"}));
     QCOMPARE(FPage->cbRepeatScript->text(), QStringLiteral("Repeat Script"));
     QVERIFY(!FPage->cbRepeatScript->isChecked());
     QCOMPARE(FPage->Button1->text(), QStringLiteral("Reset Cycle Counter"));
