@@ -28,6 +28,7 @@ struct TFixture
     QStringList Queued; // every write, in order
     QList<int> Lines;   // every line started
     QList<int> Cleared; // lines after which the log was cleared
+    QList<int> Waits;   // lines whose motor-ready wait started
     QStringList Refusals;
     int Finished = 0;
     TMotorReadyWait Wait{[] { return TComQueueItemPtr(); }};
@@ -39,6 +40,7 @@ struct TFixture
         QObject::connect(&Engine, &TScriptEngine::LineStarted,
                          [this](int index, const TScriptCommand&, const TCommandPlan&) { Lines << index; });
         QObject::connect(&Engine, &TScriptEngine::LineEnded, [this](int index) { Cleared << index; });
+        QObject::connect(&Engine, &TScriptEngine::ReadyWaitStarted, [this](int index) { Waits << index; });
         QObject::connect(&Engine, &TScriptEngine::Refused,
                          [this](int, const QString& message) { Refusals << message; });
         QObject::connect(&Engine, &TScriptEngine::Finished, [this] { ++Finished; });
@@ -250,6 +252,7 @@ void TestScriptEngine::endsAfterLastLine()
         f.Idle();
     }
     QVERIFY(!f.Engine.Running());
+    QCOMPARE(f.Waits, (QList<int>{0, 1, 2}));
     QCOMPARE(f.Status(TScriptEngine::spState), QStringLiteral("STOPPED"));
     QCOMPARE(f.Status(TScriptEngine::spLine), QStringLiteral("4"));
     QCOMPARE(f.Status(TScriptEngine::spCycles), QStringLiteral("1"));

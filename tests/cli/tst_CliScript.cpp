@@ -73,7 +73,9 @@ void TestCliScript::runsTwiceWithItsFrames()
         QCOMPARE(columns.size(), 4);
         numbers << columns.at(0);
         texts << columns.at(1);
-        QVERIFY2(columns.at(3).endsWith(" ms"), qPrintable(out.at(line)));
+        // The wait takes at least the one-second interval of the motor-state check.
+        const QString wait = columns.at(3);
+        QVERIFY2(wait.endsWith(" ms") && wait.chopped(3).toInt() >= 900, qPrintable(out.at(line)));
     }
     QCOMPARE(numbers, (QStringList{"1", "2", "3", "1", "2", "3"}));
     QCOMPARE(texts.at(2), QStringLiteral("MOVE X 100"));
