@@ -31,6 +31,7 @@ private Q_SLOTS:
     void refusalReturnsToLoaded();
     void saveAndOpen();
     void unreadableFileChangesNothing();
+    void closingDuringARun();
 
 private:
     void Open();
@@ -182,6 +183,19 @@ void TestK7290ScriptPage::unreadableFileChangesNothing()
     QVERIFY(F->Boxes.LastText().startsWith("Cannot create file"));
     QCOMPARE(FPage->mmScript->toPlainText(), QStringLiteral("HOME Y"));
     QVERIFY(FPage->FScriptData && FPage->FScriptChanged);
+}
+
+void TestK7290ScriptPage::closingDuringARun()
+{
+    Open();
+    FPage->mmScript->setPlainText("MOVE X 100\nDELAY 50");
+    QTRY_VERIFY(FPage->acRunScript->isEnabled());
+    FPage->acRunScript->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(FPage->Engine->InDelay(), 20000);
+    FForm->close();
+    QTRY_VERIFY(!FForm);
+    QVERIFY(WaitUntilIdle());
+    QTest::qWait(300); // timers of the closed window would fire here
 }
 
 QTEST_MAIN(TestK7290ScriptPage)
