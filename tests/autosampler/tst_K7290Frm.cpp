@@ -460,9 +460,10 @@ void TestK7290Frm::readAllOnAnIdleLine()
     QCOMPARE(dialog->ProgressBar->maximum(), 75);
     QVERIFY(QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
     QTRY_VERIFY(!FForm->acReadAll->isEnabled());
-    // No second load while one runs.
+    // No second load while one runs (the first reads may have gone out meanwhile).
+    const int queued = APPDataModule->ComQueueCount();
     FForm->UpdateData();
-    QCOMPARE(APPDataModule->ComQueueCount(), 75);
+    QCOMPARE(APPDataModule->ComQueueCount(), queued);
 
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
     QVERIFY(!QApplication::overrideCursor());
