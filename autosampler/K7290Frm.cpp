@@ -288,20 +288,6 @@ void TK7290Frm::InitializeInstrument()
     UpdateControls();
 }
 
-void TK7290Frm::ConfigureRacks()
-{
-    // With one rack the numbering of the second is left as it was.
-    if (FNumRacks != 1) {
-        const TVialRanges ranges = VialRanges(FRack);
-        FFirstVial1 = ranges.FirstVial1;
-        FLastVial1 = ranges.LastVial1;
-        FFirstVial2 = ranges.FirstVial2;
-        FLastVial2 = ranges.LastVial2;
-        FFirstReag = ranges.FirstReag;
-        FLastReag = ranges.LastReag;
-    }
-}
-
 void TK7290Frm::rgRackConfigClick()
 {
     FRackConfig = rgRackConfigHorizontal->isChecked() ? rcHorizontal : rcVertical;

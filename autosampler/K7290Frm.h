@@ -12,6 +12,7 @@
 #include "autosampler/core/ReceiveDispatcher.h"
 #include "autosampler/core/SettingsTables.h"
 #include "autosampler/core/StatusBlocks.h"
+#include "autosampler/core/VialMapLayout.h"
 #include "panels/DevicePanel.h"
 
 #include <QPointer>
@@ -20,6 +21,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QMenu;
+class TVialMap;
+struct TMapHit;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -47,6 +51,8 @@ public:
     std::int32_t FLastVial2 = 0;
     std::int32_t FFirstReag = 0;
     std::int32_t FLastReag = 0;
+    // The number picked by the last right click on the vial map; "Move to Vial" sends it.
+    std::uint16_t FVialPos = 0;
     // Cooling switched on from this panel (not read back from the instrument).
     bool FCoolStarted = false;
 
@@ -109,6 +115,12 @@ public:
     QRadioButton* rgRackConfigHorizontal = nullptr;
     QRadioButton* rgRackConfigVertical = nullptr;
 
+    // "Teach Positions": the tray picture, its popup and the five teach buttons.
+    TVialMap* VialMap = nullptr;
+    QMenu* pumRack = nullptr;
+    QAction* MovetoVial1 = nullptr;
+    QAction* InitializetoHome1 = nullptr;
+
     QAction* acReadAll;
     QAction* acReadStatus;
     QAction* acReadRackInformation;
@@ -126,6 +138,12 @@ public:
     // Lays out the vial map for the current rack sizes and numbers the vials.
     void ConfigureRacks();
     void rgRackConfigClick();
+    void DrawRacks();
+    void ClearRacks();
+    void MovetoVial1Click();
+    void InitializetoHome1Click();
+    // Opens the position teach dialog for one position; `readFirst` queues its position reads first.
+    void OpenTeachDialog(const QString& caption, TPosType posType, bool readFirst);
 
     // "Read All".
     void acReadAllExecute();
@@ -172,6 +190,8 @@ private:
     void CreateStatusColumn();
     void CreateInfoPage();
     void CreatePositionSetupPage();
+    void CreateTeachPositionsPage();
+    void VialMapMousePressed(const TMapHit& hit, TMapButton button, QPoint globalPos);
     void CreateAnalysisProgramPage();
     void CreateSystemSettingsPage();
     void CreateOperationPage();

@@ -162,6 +162,7 @@ void TK7290Frm::CreatePositionSetupPage()
     TeachPositionsPage = new QWidget(PositionSetupTabs);
     TeachPositionsPage->setObjectName(QStringLiteral("TeachPositionsPage"));
     PositionSetupTabs->addTab(TeachPositionsPage, QStringLiteral("Teach Positions"));
+    CreateTeachPositionsPage();
 
     auto* config = new QGroupBox(QStringLiteral("Rack Configuration"));
     config->setObjectName(QStringLiteral("rgRackConfig"));

@@ -6,6 +6,7 @@
 #include <QPoint>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 
 enum TRackConfig : std::uint8_t
@@ -37,13 +38,22 @@ struct TVialRanges
 inline constexpr std::int32_t DefaultRackNumX = 12;
 inline constexpr std::int32_t DefaultRackNumY = 5;
 
+// Vials in a rack; a count that does not fit (two 16-bit counts multiplied) is held at the largest number.
+inline std::int32_t RackVialCount(const TRackDefine& rack)
+{
+    if (rack.NumX <= 0 || rack.NumY <= 0)
+        return 0;
+    const std::int64_t count = std::int64_t(rack.NumX) * rack.NumY;
+    return count > INT32_MAX / 2 ? INT32_MAX / 2 : std::int32_t(count);
+}
+
 inline TVialRanges VialRanges(const std::array<TRackDefine, 2>& racks)
 {
     TVialRanges ranges;
     ranges.FirstVial1 = 1;
-    ranges.LastVial1 = racks[0].NumX * racks[0].NumY;
+    ranges.LastVial1 = RackVialCount(racks[0]);
     ranges.FirstVial2 = ranges.LastVial1 + 1;
-    ranges.LastVial2 = racks[1].NumX * racks[1].NumY + ranges.LastVial1;
+    ranges.LastVial2 = RackVialCount(racks[1]) + ranges.LastVial1;
     ranges.FirstReag = 901;
     ranges.LastReag = 903;
     return ranges;

@@ -1,0 +1,265 @@
+#include "autosampler/K7290SetPosDlg.h"
+
+#include "comm/APPDataModule.h"
+#include "comm/RegisterTransaction.h"
+#include "modbus/Modbus.h"
+#include "modbus/ModbusCodec.h"
+#include "util/StrUtils.h"
+#include "widgets/LabeledEdit.h"
+#include "widgets/MessageBoxes.h"
+
+#include <QBoxLayout>
+#include <QGroupBox>
+#include <QPushButton>
+
+QPointer<TSetPosDlg> SetPosDlg;
+
+namespace {
+
+TLabeledEdit* MmEdit(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* edit = new TLabeledEdit(caption, TLabeledEdit::TEditMode::Float, parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->SetSuffix(QStringLiteral(" mm"));
+    edit->SetText(QStringLiteral("0.0"));
+    edit->SetAlignment(Qt::AlignRight);
+    edit->SetCaptionWidth(160);
+    edit->SetEditWidth(80);
+    return edit;
+}
+
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QGroupBox* MoveGroup(const QString& title, const char* moveName, const char* homeName, QWidget* parent,
+                     QPushButton** move, QPushButton** home)
+{
+    auto* group = new QGroupBox(title, parent);
+    auto* layout = new QHBoxLayout(group);
+    *move = Button(QStringLiteral("MOVE To Pos"), moveName, group);
+    *home = Button(QStringLiteral("HOME"), homeName, group);
+    layout->addWidget(*move);
+    layout->addWidget(*home);
+    layout->addStretch();
+    return group;
+}
+
+} // namespace
+
+TSetPosDlg::TSetPosDlg(QWidget* parent)
+    : QDialog(parent), EPosX(MmEdit(QStringLiteral("Position (X-Axis):"), "EPosX", this)),
+      EPosY(MmEdit(QStringLiteral("Position (Y-Axis):"), "EPosY", this)),
+      EDepthNA(MmEdit(QStringLiteral("Depth (Air Needle):"), "EDepthNA", this)),
+      EDepthNI(MmEdit(QStringLiteral("Depth (Injection Needle):"), "EDepthNI", this)),
+      ModBus(CreateRegisterMap(QStringLiteral("K7180")))
+{
+    setObjectName(QStringLiteral("SetPosDlg"));
+    SetPosDlg = this;
+
+    auto* position = new QGroupBox(QStringLiteral("Position"), this);
+    auto* positionLayout = new QGridLayout(position);
+    positionLayout->addWidget(EPosX, 0, 0);
+    positionLayout->addWidget(EPosY, 1, 0);
+    auto* btnWrite = Button(QStringLiteral("Write"), "btnWrite", position);
+    auto* btnRead = Button(QStringLiteral("Read"), "btnRead", position);
+    positionLayout->addWidget(btnWrite, 0, 1);
+    positionLayout->addWidget(btnRead, 1, 1);
+
+    QPushButton* btnMove = nullptr;
+    QPushButton* btnHome = nullptr;
+    QGroupBox* moveAxis =
+        MoveGroup(QStringLiteral("Move Axis"), "btnMove", "btnHome", this, &btnMove, &btnHome);
+
+    auto* depth = new QGroupBox(QStringLiteral("Needle Depth"), this);
+    auto* depthLayout = new QGridLayout(depth);
+    depthLayout->addWidget(EDepthNA, 0, 0);
+    depthLayout->addWidget(EDepthNI, 1, 0);
+    auto* BitBtn1 = Button(QStringLiteral("Write"), "BitBtn1", depth);
+    auto* BitBtn2 = Button(QStringLiteral("Read"), "BitBtn2", depth);
+    depthLayout->addWidget(BitBtn1, 0, 1);
+    depthLayout->addWidget(BitBtn2, 1, 1);
+
+    QPushButton* BitBtn3 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QPushButton* BitBtn5 = nullptr;
+    QPushButton* BitBtn6 = nullptr;
+    QGroupBox* moveNA =
+        MoveGroup(QStringLiteral("Move Air Needle"), "BitBtn3", "BitBtn4", this, &BitBtn3, &BitBtn4);
+    QGroupBox* moveNI =
+        MoveGroup(QStringLiteral("Move Injection Needle"), "BitBtn5", "BitBtn6", this, &BitBtn5, &BitBtn6);
+
+    auto* btnClose = Button(QStringLiteral("Close"), "btnClose", this);
+
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* widget : std::initializer_list<QWidget*>{position, moveAxis, depth, moveNA, moveNI})
+        layout->addWidget(widget);
+    layout->addWidget(btnClose, 0, Qt::AlignRight);
+
+    connect(btnRead, &QPushButton::clicked, this, &TSetPosDlg::btnReadClick);
+    connect(btnWrite, &QPushButton::clicked, this, &TSetPosDlg::btnWriteClick);
+    connect(BitBtn2, &QPushButton::clicked, this, &TSetPosDlg::BitBtn2Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TSetPosDlg::BitBtn1Click);
+    connect(btnMove, &QPushButton::clicked, this, &TSetPosDlg::btnMoveClick);
+    connect(btnHome, &QPushButton::clicked, this, &TSetPosDlg::btnHomeClick);
+    connect(BitBtn3, &QPushButton::clicked, this, &TSetPosDlg::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TSetPosDlg::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TSetPosDlg::BitBtn5Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TSetPosDlg::BitBtn6Click);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Answers reach this dialog through its global reference only, so none can reach it once it is gone.
+    if (APPDataModule) {
+        APPDataModule->OnRxItem = [](const TComQueueItemPtr& item) {
+            if (SetPosDlg)
+                SetPosDlg->ReceivePacket(item);
+        };
+    }
+}
+
+TSetPosDlg::~TSetPosDlg() = default;
+
+void TSetPosDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    btnReadClick();
+    BitBtn2Click();
+}
+
+void TSetPosDlg::SendRxCOMItem(const QString& field)
+{
+    IsTimeOut = false;
+    if (!APPDataModule)
+        return;
+    const TRegisterTransaction read = MakeRegisterTransaction(*ModBus, mbaRead, field);
+    if (!read) {
+        MessageBoxes::Error(this, read.Refusal);
+        return;
+    }
+    TxItem = read.Item;
+    APPDataModule->COM_SendStr(TxItem);
+}
+
+bool TSetPosDlg::SendTxCOMItem(const QString& field, const QString& data)
+{
+    if (!APPDataModule)
+        return false;
+    const TRegisterTransaction write = MakeRegisterTransaction(*ModBus, mbaWrite, field, data);
+    if (!write) {
+        MessageBoxes::Error(this, write.Refusal);
+        return false;
+    }
+    TxItem = write.Item;
+    APPDataModule->COM_SendStr(TxItem);
+    return true;
+}
+
+bool TSetPosDlg::QueuePlan(const TCommandPlan& plan)
+{
+    for (const TPlannedTransaction& item : plan.Items) {
+        if (item.Access == mbaRead)
+            SendRxCOMItem(item.Field);
+        else if (!SendTxCOMItem(item.Field, item.Data))
+            return false;
+    }
+    if (!plan.Complete()) {
+        MessageBoxes::Error(this, plan.Refusal);
+        return false;
+    }
+    return true;
+}
+
+TTeachInput TSetPosDlg::Input() const
+{
+    return {EPosX->Text(), EPosY->Text(), EDepthNI->Text(), EDepthNA->Text()};
+}
+
+void TSetPosDlg::btnReadClick()
+{
+    QueuePlan(PlanTeachPositionRead(FPosType));
+}
+
+void TSetPosDlg::btnWriteClick()
+{
+    QueuePlan(PlanTeachPositionWrite(FPosType, Input()));
+}
+
+void TSetPosDlg::BitBtn2Click()
+{
+    QueuePlan(PlanTeachDepthRead(FPosType));
+}
+
+void TSetPosDlg::BitBtn1Click()
+{
+    QueuePlan(PlanTeachDepthWrite(FPosType, Input()));
+}
+
+void TSetPosDlg::btnMoveClick()
+{
+    QueuePlan(PlanTeachXYMove(Input()));
+}
+
+void TSetPosDlg::btnHomeClick()
+{
+    QueuePlan(PlanTeachXYHome());
+}
+
+void TSetPosDlg::BitBtn3Click()
+{
+    QueuePlan(PlanTeachNeedleMove(true, Input()));
+}
+
+void TSetPosDlg::BitBtn4Click()
+{
+    QueuePlan(PlanTeachNeedleHome(true));
+}
+
+void TSetPosDlg::BitBtn5Click()
+{
+    QueuePlan(PlanTeachNeedleMove(false, Input()));
+}
+
+void TSetPosDlg::BitBtn6Click()
+{
+    QueuePlan(PlanTeachNeedleHome(false));
+}
+
+void TSetPosDlg::ReceivePacket(const TComQueueItemPtr& item)
+{
+    if (!item || item->Access != mbaRead || !item->HasReply())
+        return;
+    if (item->IsTimeout) {
+        IsTimeOut = true;
+        return;
+    }
+    IsTimeOut = false;
+    const std::optional<TTeachEdit> edit = TeachEditOf(item->Field);
+    if (!edit)
+        return;
+    const TModBusTokens tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
+    // An exception answer carries no position; the edit keeps what it shows.
+    if (IsExceptionAnswer(item->RxBuffer) || tokens.Data.isEmpty())
+        return;
+    const QString shown = TeachShown(*edit, Hex2Dec(tokens.Data));
+    switch (*edit) {
+    case TTeachEdit::PosX:
+        EPosX->SetText(shown);
+        break;
+    case TTeachEdit::PosY:
+        EPosY->SetText(shown);
+        break;
+    case TTeachEdit::DepthNI:
+        EDepthNI->SetText(shown);
+        break;
+    case TTeachEdit::DepthNA:
+        EDepthNA->SetText(shown);
+        break;
+    }
+}
