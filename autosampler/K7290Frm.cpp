@@ -1,4 +1,5 @@
 #include "autosampler/K7290Frm.h"
+#include "autosampler/QueuePlan.h"
 
 #include "autosampler/K7290ProgressDlg.h"
 #include "autosampler/core/MotionCommands.h"
@@ -389,17 +390,9 @@ QString TK7290Frm::CommandInputText(const QString& control) const
 
 bool TK7290Frm::QueuePlan(const TCommandPlan& plan)
 {
-    for (const TPlannedTransaction& item : plan.Items) {
-        if (item.Access == mbaRead)
-            SendRxCOMItem(item.Field);
-        else if (!SendTxCOMItem(item.Field, item.Data))
-            return false;
-    }
-    if (!plan.Complete()) {
-        MessageBoxes::Error(this, plan.Refusal);
-        return false;
-    }
-    return true;
+    return QueuePlanOf(
+        this, plan, [this](const QString& field) { SendRxCOMItem(field); },
+        [this](const QString& field, const QString& data) { return SendTxCOMItem(field, data); });
 }
 
 bool TK7290Frm::RunCommand(const TCommandRecipe& recipe)

@@ -1,4 +1,5 @@
 #include "autosampler/K7290SetPosDlg.h"
+#include "autosampler/QueuePlan.h"
 
 #include "comm/APPDataModule.h"
 #include "comm/RegisterTransaction.h"
@@ -163,17 +164,9 @@ bool TSetPosDlg::SendTxCOMItem(const QString& field, const QString& data)
 
 bool TSetPosDlg::QueuePlan(const TCommandPlan& plan)
 {
-    for (const TPlannedTransaction& item : plan.Items) {
-        if (item.Access == mbaRead)
-            SendRxCOMItem(item.Field);
-        else if (!SendTxCOMItem(item.Field, item.Data))
-            return false;
-    }
-    if (!plan.Complete()) {
-        MessageBoxes::Error(this, plan.Refusal);
-        return false;
-    }
-    return true;
+    return QueuePlanOf(
+        this, plan, [this](const QString& field) { SendRxCOMItem(field); },
+        [this](const QString& field, const QString& data) { return SendTxCOMItem(field, data); });
 }
 
 TTeachInput TSetPosDlg::Input() const
