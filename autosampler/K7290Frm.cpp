@@ -202,6 +202,7 @@ void TK7290Frm::CreateActions()
             connect(action, &QAction::triggered, this, [this, command] { RunCommand(*command); });
         }
     }
+    CreateSequenceActions();
 }
 
 void TK7290Frm::BuildDispatcher()
@@ -235,6 +236,7 @@ void TK7290Frm::BuildDispatcher()
     FDispatcher.Add(ErrorCodeFields(), [this](const TComQueueItem& item, const TModBusTokens& tokens) {
         DecodeErrorCode(item, tokens);
     });
+    AddSequenceDecoders();
 }
 
 // --- connection ------------------------------------------------------------------------------------------
@@ -280,6 +282,8 @@ void TK7290Frm::PortStateChanged()
     if (!PortOpen()) {
         GetStatusTimer->stop();
         FPoll = {};
+        SequenceTimer->stop();
+        FSequencePoll.clear();
     }
 }
 
@@ -323,6 +327,7 @@ void TK7290Frm::closeEvent(QCloseEvent* event)
     if (!event->isAccepted())
         return;
     GetStatusTimer->stop();
+    SequenceTimer->stop();
     ReadyWait->Cancel();
     if (FReadAll.Running())
         EndReadAll();
@@ -504,12 +509,25 @@ void TK7290Frm::ShowPositions(const TK7180PositionBlock& block)
 
 // --- receiving -------------------------------------------------------------------------------------------
 
+void TK7290Frm::LogSentPacket(const TComQueueItemPtr& item)
+{
+    // The sequence status poll stays out of the log like the status column's.
+    FLogRequest = !IsSequencePoll(item);
+    TDevicePanel::LogSentPacket(item);
+    FLogRequest = true;
+}
+
 void TK7290Frm::ReceivePacket(const TComQueueItemPtr& item)
 {
     // The status column's own poll stays out of the log, its requests and its answers.
-    FLogAnswer = item != FPoll[0] && item != FPoll[1];
+    FLogAnswer = item != FPoll[0] && item != FPoll[1] && !IsSequencePoll(item);
     TDevicePanel::ReceivePacket(item);
     FLogAnswer = true;
+}
+
+bool TK7290Frm::IsLoggedWhenSent(const QString& field) const
+{
+    return FLogRequest && TDevicePanel::IsLoggedWhenSent(field);
 }
 
 bool TK7290Frm::IsLoggedWhenReceived(const QString& /*field*/) const

@@ -24,6 +24,7 @@ class QComboBox;
 class QMenu;
 class TVialMap;
 struct TMapHit;
+struct TSequenceInput;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -37,6 +38,7 @@ public:
     static constexpr int StatusColumnWidth = 400;
     static constexpr int StatusTimerInterval = 100;    // ms, the status bar while transactions wait
     static constexpr int GetStatusTimerInterval = 500; // ms, the status column while connected
+    static constexpr int SequenceTimerInterval = 2000; // ms, the sequence status while a sequence runs
 
     explicit TK7290Frm(QWidget* parent = nullptr);
     ~TK7290Frm() override;
@@ -121,6 +123,39 @@ public:
     QAction* MovetoVial1 = nullptr;
     QAction* InitializetoHome1 = nullptr;
 
+    // "Analysis Program" and "Sample Sequence".
+    bool FSequenceStarted = false; // started here and not stopped
+    QString FVialStr;              // " (10-20)" behind the current vial
+    QString FInjStr;               // "/3" behind the current injection
+    QTimer* SequenceTimer = nullptr;
+    QComboBox* cbProgNumber = nullptr;
+    TLabeledEdit* EAProgNI = nullptr;
+    TLabeledEdit* EAProgNA = nullptr;
+    TLabeledEdit* EAProgWaitTime = nullptr;
+    TLabeledEdit* EAProgInjectionVolume = nullptr;
+    TLabeledEdit* EAProgAnalysisTime = nullptr;
+    TLabeledEdit* EWashBWP = nullptr;
+    TLabeledEdit* EWashBIP = nullptr;
+    TLabeledEdit* EWashWP = nullptr;
+    TLabeledEdit* EWashIP = nullptr;
+    TLabeledEdit* EAProgSSSample = nullptr;
+    TLabeledEdit* EAProgSSWash = nullptr;
+    TLabeledEdit* EStartVial = nullptr;
+    TLabeledEdit* EEndVial = nullptr;
+    TLabeledEdit* ENumInjections = nullptr;
+    TLabeledEdit* EAnalysisProg = nullptr;
+    TLabeledEdit* SSeqState = nullptr;
+    TLabeledEdit* SVial = nullptr;
+    TLabeledEdit* SInjection = nullptr;
+    TLabeledEdit* STemp = nullptr;
+    TLabeledEdit* STime = nullptr;
+    TLabeledEdit* SWashCycle = nullptr;
+    TLabeledEdit* SRackTemp = nullptr;
+    TLabeledEdit* SVolume = nullptr;
+    TLabeledEdit* SVialError = nullptr;
+    QPushButton* Button3 = nullptr; // "Stop Timer"
+    QPushButton* Button4 = nullptr; // "Clear Vial-Error"
+
     QAction* acReadAll;
     QAction* acReadStatus;
     QAction* acReadRackInformation;
@@ -175,12 +210,25 @@ public:
     // The motor-ready test: `onReady` runs once all seven motors report idle. Closing the window ends it.
     void WaitForAxisReady(std::function<void()> onReady);
 
+    void acReadProgramExecute();
+    void acWriteProgramExecute();
+    void EWashBWPExit(TLabeledEdit* wash);
+    void acReadSequenceExecute();
+    void acWriteSequenceExecute();
+    void acStartSequenceExecute();
+    void acStopSequenceExecute();
+    void Button3Click(); // "Stop Timer"
+    void Button4Click(); // "Clear Vial-Error"
+    void SequenceTimerTimer();
+
+    void LogSentPacket(const TComQueueItemPtr& item) override;
     void ReceivePacket(const TComQueueItemPtr& item) override;
     // The decoders in dispatch order.
     const TReceiveDispatcher& Dispatcher() const { return FDispatcher; }
 
 protected:
     void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
+    bool IsLoggedWhenSent(const QString& field) const override;
     bool IsLoggedWhenReceived(const QString& field) const override;
     void PortStateChanged() override;
     void closeEvent(QCloseEvent* event) override;
@@ -193,6 +241,14 @@ private:
     void CreateTeachPositionsPage();
     void VialMapMousePressed(const TMapHit& hit, TMapButton button, QPoint globalPos);
     void CreateAnalysisProgramPage();
+    QWidget* CreateSampleSequencePage();
+    void CreateSequenceActions();
+    void AddSequenceDecoders();
+    void DecodeProgram(const TComQueueItem& item, const TModBusTokens& tokens);
+    void DecodeSequence(const TComQueueItem& item, const TModBusTokens& tokens);
+    void DecodeSequenceStatus(const TComQueueItem& item, const TModBusTokens& tokens);
+    TSequenceInput SequenceInput() const;
+    bool IsSequencePoll(const TComQueueItemPtr& item) const;
     void CreateSystemSettingsPage();
     void CreateOperationPage();
     QWidget* CreateMovementPage();
@@ -227,7 +283,12 @@ private:
     // The two reads of the last status poll; the next poll waits until they were answered.
     std::array<TComQueueItemPtr, 2> FPoll;
     bool FLogAnswer = true;
+    bool FLogRequest = true;
+    // The reads of the last sequence status round; the next round waits until they were answered.
+    QList<TComQueueItemPtr> FSequencePoll;
+    bool FSequenceBusySeen = false; // the controller reported "BUSY" since "Start"
     TUserState FLevelApplied = usNone;
 };
 
 extern QPointer<TK7290Frm> K7290Frm;
+extern std::int32_t sOldVial;

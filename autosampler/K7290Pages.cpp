@@ -198,13 +198,6 @@ void TK7290Frm::CreatePositionSetupPage()
     Pager->addTab(PositionSetupTabs, QStringLiteral("Position Setup"));
 }
 
-void TK7290Frm::CreateAnalysisProgramPage()
-{
-    AnalysisProgramPage = new QWidget(Pager);
-    AnalysisProgramPage->setObjectName(QStringLiteral("AnalysisProgramPage"));
-    Pager->addTab(AnalysisProgramPage, QStringLiteral("Analysis Program"));
-}
-
 void TK7290Frm::CreateSystemSettingsPage()
 {
     SystemSettingsTabs = new QTabWidget(Pager);
@@ -246,8 +239,7 @@ void TK7290Frm::CreateOperationPage()
     OperationTabs->addTab(MovementPage, QStringLiteral("Movement"));
     TemperaturePage = CreateTemperaturePage();
     OperationTabs->addTab(TemperaturePage, QStringLiteral("Temperature Control"));
-    SampleSequencePage = new QWidget(OperationTabs);
-    SampleSequencePage->setObjectName(QStringLiteral("SampleSequencePage"));
+    SampleSequencePage = CreateSampleSequencePage();
     OperationTabs->addTab(SampleSequencePage, QStringLiteral("Sample Sequence"));
     ErrorCodesPage = CreateErrorCodesPage();
     OperationTabs->addTab(ErrorCodesPage, QStringLiteral("Error Codes"));
@@ -334,10 +326,10 @@ QWidget* TK7290Frm::CreateMovementPage()
     Button2 = new QPushButton(injectVial->CaptionText(), inject);
     Button2->setObjectName(QStringLiteral("Button2"));
     connect(Button2, &QPushButton::clicked, this, [this, injectVial] { RunCommand(*injectVial); });
-    // Stops a running sample sequence; there is none to stop until sequences can be started here.
+    // Stops a running sample sequence, as "Stop" of "Sample Sequence" does.
     btnStopSequence = new QPushButton(QStringLiteral("Stop"), inject);
     btnStopSequence->setObjectName(QStringLiteral("btnStopSequence"));
-    btnStopSequence->setEnabled(false);
+    connect(btnStopSequence, &QPushButton::clicked, this, &TK7290Frm::acStopSequenceExecute);
     auto* injectLayout = new QVBoxLayout(inject);
     injectLayout->addWidget(EInjectVialNum, 0, Qt::AlignLeft);
     injectLayout->addLayout(ButtonRow({Button2, btnStopSequence}));

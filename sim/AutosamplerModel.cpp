@@ -1,8 +1,9 @@
 // The autosampler controller (K 7290 with the big syringe drive, K 7260 with the small one): seven motors
 // that take time to move at their configured speeds, homing, the two valves with their cycle counters,
 // wash, injection and service-position runs that keep the motors busy, sample cooling that approaches its
-// set point, the settings with the factory defaults of the service documents, and error codes that
-// "Clear All Errors" clears.
+// set point, the settings with the factory defaults of the service documents, error codes that
+// "Clear All Errors" clears, ten stored analysis programs and sample sequences that run through a vial
+// range on a fast clock.
 #include "sim/InstrumentModel.h"
 
 #include "util/Units.h"
@@ -50,6 +51,49 @@ constexpr double SpeedPerRegister = 0.179;
 // Error codes the controller reports.
 constexpr int ErrorMoveLimit = 0x0010;
 constexpr int ErrorVial = 0x0020;
+
+// A sequence runs on a fast clock, so that a demonstration of a few vials ends within a minute: one
+// minute of analysis time passes in one second.
+constexpr int MsPerTenthMinute = 100;
+constexpr int InjectionMs = 1500; // taking the sample and injecting it
+constexpr int WashCycleMs = 500;
+constexpr int StoredPrograms = 10;
+
+// The working set of an analysis program, in the order a stored program keeps it.
+const char* const ProgramFields[] = {
+    "u32_Depth_NI",          "u32_Depth_NA",        "u16_WaitTime",    "u16_InjectionVolume",
+    "u16_AnalysisTime",      "u16_RackTemperature", "u16_WashProgram", "u16_Syringe_Speed_Sample",
+    "u16_Syringe_Speed_Wash"};
+constexpr int ProgramFieldCount = int(std::size(ProgramFields));
+using TStoredProgram = std::array<qint64, ProgramFieldCount>;
+
+enum TProgramState : int
+{
+    psIdle = 0,
+    psBusy = 1,
+    psError = 3
+};
+
+enum class TSeqPhase : std::uint8_t
+{
+    Injection,
+    Wash,
+    Analysis
+};
+
+struct TSequence
+{
+    int State = psIdle;
+    TSeqPhase Phase = TSeqPhase::Injection;
+    qint64 PhaseStartMs = 0;
+    int Vial = 0;
+    int EndVial = 0;
+    int Injection = 0;
+    int Injections = 0;
+    int WashCycle = 0;
+    int AnalysisTime = 0; // tenths of a minute
+    TStoredProgram Program{};
+};
 
 qint64 XY(double mm)
 {
@@ -102,6 +146,12 @@ public:
         LoadFactorySettings(bank);
         bank.Set(QStringLiteral("DeviceActiveInterface"), 3); // "Serial"
         FTemperature = AmbientTenths;
+        // Every stored program starts as the same short method: 41.0 mm and 20.0 mm deep, 0.5 min wait,
+        // 10.0 µl, 3.0 min analysis, 4.0 °C, one wash before injection at the injection port and one after
+        // it at the wash port, syringe speeds 50 %.
+        const TStoredProgram method{Needle(41.0), Needle(20.0), 5, 100, 30, 40, 0x1001, 8380, 8380};
+        FPrograms.fill(method);
+        LoadProgram(bank, 1);
         // The instrument comes with one error left from its last run. The controller's texts have no blanks.
         FErrors = {{0x0003, 0x0011, QStringLiteral("VIAL_SENSOR:NO_VIAL_AT_17")}};
         WriteErrors(bank);
@@ -197,6 +247,10 @@ public:
                                  double(bank.Get(QStringLiteral("u32_VPos_Depth_NA"))))});
         });
         command("K7180CmdsUser_ClearVialError", [&](int) { bank.Set(QStringLiteral("u16_VialError"), 0); });
+        command("K7180CmdsUser_LoadProgram", [&](int number) { LoadProgram(bank, number); });
+        command("K7180CmdsUser_SaveProgram", [&](int) { SaveProgram(bank); });
+        command("K7180CmdsUser_StartProgram", [&](int) { StartSequence(bank); });
+        command("K7180CmdsUser_StopProgram", [&](int) { FSeq.State = psIdle; });
         command("CommonCmdsOwner_ErrorCodeSW_ClearAll", [&](int value) {
             if (value == 1)
                 FErrors.clear();
@@ -231,6 +285,7 @@ public:
             }
         }
         AdvanceRun();
+        AdvanceSequence(bank);
         const double target = FCooling ? double(FSetTemp) : AmbientTenths;
         FTemperature = target + (FTemperature - target) * std::exp(-dt / CoolingTauSeconds);
         WriteStatus(bank);
@@ -414,6 +469,137 @@ private:
         return std::pair{std::round(x), std::round(y)};
     }
 
+    // Program numbers 1 to 10; any other number changes nothing.
+    void LoadProgram(TRegisterBank& bank, int number)
+    {
+        if (number < 1 || number > StoredPrograms)
+            return;
+        for (int i = 0; i < ProgramFieldCount; ++i)
+            bank.Set(QLatin1String(ProgramFields[i]), FPrograms[std::size_t(number - 1)][std::size_t(i)]);
+        bank.Set(QStringLiteral("u32_ProgNumber"), number);
+    }
+
+    void SaveProgram(TRegisterBank& bank)
+    {
+        const qint64 number = bank.Get(QStringLiteral("u32_ProgNumber"));
+        if (number < 1 || number > StoredPrograms)
+            return;
+        for (int i = 0; i < ProgramFieldCount; ++i)
+            FPrograms[std::size_t(number - 1)][std::size_t(i)] = bank.Get(QLatin1String(ProgramFields[i]));
+    }
+
+    // Runs the stored program named by u32_ProgNumber over the vial range. A program number outside the
+    // ten or an empty range is an error state rather than a sequence.
+    void StartSequence(TRegisterBank& bank)
+    {
+        if (FSeq.State == psBusy)
+            return;
+        const qint64 number = bank.Get(QStringLiteral("u32_ProgNumber"));
+        TSequence seq;
+        seq.Vial = int(bank.Get(QStringLiteral("u16_Vial_Start")));
+        seq.EndVial = int(bank.Get(QStringLiteral("u16_Vial_End")));
+        seq.Injections = int(bank.Get(QStringLiteral("u16_Injections")));
+        if (number < 1 || number > StoredPrograms || seq.Vial < 1 || seq.EndVial < seq.Vial ||
+            seq.Injections < 1) {
+            FSeq = TSequence{};
+            FSeq.State = psError;
+            return;
+        }
+        seq.State = psBusy;
+        seq.Program = FPrograms[std::size_t(number - 1)];
+        const std::pair<const char*, qint64> shown[] = {
+            {"u32_AP_ProgNumber", number},
+            {"u32_AP_Depth_NI", seq.Program[0]},
+            {"u32_AP_Depth_NA", seq.Program[1]},
+            {"u16_AP_WaitTime", seq.Program[2]},
+            {"u16_AP_InjectionVolume", seq.Program[3]},
+            {"u16_AP_AnalysisTime", seq.Program[4]},
+            {"u16_AP_RackTemperature", seq.Program[5]},
+            {"u16_AP_WashProgram", seq.Program[6]},
+            {"u16_AP_Syringe_Speed_Sample", seq.Program[7]},
+            {"u16_AP_Syringe_Speed_Wash", seq.Program[8]},
+        };
+        for (const auto& [field, value] : shown)
+            bank.Set(QLatin1String(field), value);
+        FSeq = seq;
+        BeginInjection(bank, FSeq.Vial, 1, FNowMs);
+    }
+
+    // The injection `injection` from `vial`, or, for a vial the tray does not have, a vial error and on
+    // to the next vial; past the end vial the sequence is over.
+    void BeginInjection(TRegisterBank& bank, int vial, int injection, qint64 atMs)
+    {
+        while (vial <= FSeq.EndVial) {
+            if (const auto position = VialPosition(bank, vial)) {
+                FSeq.Vial = vial;
+                FSeq.Injection = injection;
+                FSeq.WashCycle = 0;
+                FSeq.AnalysisTime = 0;
+                FSeq.Phase = TSeqPhase::Injection;
+                FSeq.PhaseStartMs = atMs;
+                MoveTo(saX, position->first);
+                MoveTo(saY, position->second);
+                SwitchValve(saVI, 1);
+                return;
+            }
+            bank.Set(QStringLiteral("u16_VialError"), vial);
+            AddError(bank, {ErrorVial, vial, QStringLiteral("NO_SUCH_VIAL:%1").arg(vial)});
+            ++vial;
+            injection = 1;
+        }
+        FSeq.State = psIdle;
+    }
+
+    int WashCycles() const
+    {
+        const auto word = static_cast<std::uint16_t>(FSeq.Program[6]);
+        return int((word >> 12) & 0xF) + int((word >> 8) & 0xF) + int((word >> 4) & 0xF) + int(word & 0xF);
+    }
+
+    // Moves the running sequence on to the clock, phase by phase, however far the clock jumped.
+    void AdvanceSequence(TRegisterBank& bank)
+    {
+        while (FSeq.State == psBusy) {
+            const qint64 elapsed = FNowMs - FSeq.PhaseStartMs;
+            qint64 length = 0;
+            switch (FSeq.Phase) {
+            case TSeqPhase::Injection:
+                length = InjectionMs + FSeq.Program[2] * MsPerTenthMinute;
+                break;
+            case TSeqPhase::Wash:
+                length = qint64(WashCycles()) * WashCycleMs;
+                FSeq.WashCycle = int(std::min<qint64>(WashCycles(), elapsed / WashCycleMs + 1));
+                break;
+            case TSeqPhase::Analysis:
+                length = FSeq.Program[4] * MsPerTenthMinute;
+                FSeq.AnalysisTime = int(std::min<qint64>(FSeq.Program[4], elapsed / MsPerTenthMinute));
+                break;
+            }
+            if (elapsed < length)
+                return;
+            const qint64 end = FSeq.PhaseStartMs + length;
+            switch (FSeq.Phase) {
+            case TSeqPhase::Injection:
+                SwitchValve(saVI, 0);
+                FSeq.Phase = TSeqPhase::Wash;
+                FSeq.PhaseStartMs = end;
+                break;
+            case TSeqPhase::Wash:
+                FSeq.WashCycle = WashCycles();
+                FSeq.Phase = TSeqPhase::Analysis;
+                FSeq.PhaseStartMs = end;
+                break;
+            case TSeqPhase::Analysis:
+                FSeq.AnalysisTime = int(FSeq.Program[4]);
+                if (FSeq.Injection < FSeq.Injections)
+                    BeginInjection(bank, FSeq.Vial, FSeq.Injection + 1, end);
+                else
+                    BeginInjection(bank, FSeq.Vial + 1, 1, end);
+                break;
+            }
+        }
+    }
+
     void AddError(TRegisterBank& bank, const TSimError& error)
     {
         if (FErrors.size() == 8)
@@ -528,6 +714,12 @@ private:
         bank.Set(QStringLiteral("u16_Device_MotorPos_SValve"), std::llround(FMotors[saVS].Position));
         bank.Set(QStringLiteral("u16_Device_MotorPos_IValve"), std::llround(FMotors[saVI].Position));
         bank.Set(QStringLiteral("DeviceRuntimeCounter"), (FNowMs - FRuntimeStartMs) / 1000);
+
+        bank.Set(QStringLiteral("u16_ProgramState"), FSeq.State);
+        bank.Set(QStringLiteral("u16_CurrentVial"), FSeq.Vial);
+        bank.Set(QStringLiteral("u16_CurrentInjection"), FSeq.Injection);
+        bank.Set(QStringLiteral("u16_CurrentWashCycle"), FSeq.WashCycle);
+        bank.Set(QStringLiteral("u16_CurrentAnalysisTime"), FSeq.AnalysisTime);
     }
 
     const bool FSmallDrive;
@@ -545,6 +737,8 @@ private:
     double FTemperature = 0; // tenths of a degree
     int FOutputs = 0;
     std::vector<TSimError> FErrors;
+    std::array<TStoredProgram, StoredPrograms> FPrograms{};
+    TSequence FSeq;
 };
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "util/NumberFormat.h"
 #include "util/StrUtils.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr double FullSyringeSpeed = 3000000.0 / 179.0;
@@ -35,6 +37,80 @@ bool Write(TCommandPlan& plan, const char* field, const QString& text, const TTy
         return false;
     }
     plan.Write(QString::fromLatin1(field), Dec2Hex(static_cast<std::int32_t>(value.Value), digits));
+    return true;
+}
+
+const char* const SequenceStatusReads[] = {
+    "u16_ProgramState",        "u16_CurrentVial",        "u16_CurrentInjection", "u16_CurrentWashCycle",
+    "u16_CurrentAnalysisTime", "u16_Temperature",        "u16_SetTemp",          "u16_AP_AnalysisTime",
+    "u16_AP_RackTemperature",  "u16_AP_InjectionVolume", "u16_VialError",
+};
+
+QStringList Fields(std::initializer_list<const char*> names)
+{
+    QStringList fields;
+    for (const char* name : names)
+        fields << QString::fromLatin1(name);
+    return fields;
+}
+
+TTypedField NumberField(const char* caption, const char* unit, TConversion conversion, bool wide)
+{
+    return {QString::fromUtf8(caption), QString::fromUtf8(unit), conversion, false, 1, wide};
+}
+
+QString OutOfRange(const char* caption, const QString& text, const QString& unit, const QString& low,
+                   const QString& high)
+{
+    return QStringLiteral("\"%1\": %2%3 is out of range (%4 to %5%3).")
+        .arg(FieldCaption(QString::fromUtf8(caption)), text.trimmed(), unit, low, high);
+}
+
+void Refuse(TCommandPlan& plan, const QString& refusal, bool typingError)
+{
+    plan.Refusal = typingError ? refusal : refusal + QLatin1Char(' ') + WhatWasSent(plan.Writes());
+}
+
+// A wash count: an integer from 0 to 15, as the word has four bits for it.
+std::optional<int> WashCount(TCommandPlan& plan, const char* caption, const QString& text,
+                             const QLocale& locale)
+{
+    const std::optional<qint64> value = ParseInteger(text, locale);
+    if (!value) {
+        Refuse(plan, NotAnIntegerMessage(text), true);
+        return std::nullopt;
+    }
+    if (*value < 0 || *value > 15) {
+        Refuse(plan,
+               OutOfRange(caption, text, QStringLiteral(" x"), QStringLiteral("0"), QStringLiteral("15")),
+               false);
+        return std::nullopt;
+    }
+    return int(*value);
+}
+
+bool WriteSpeed(TCommandPlan& plan, const char* field, const char* caption, const QString& text,
+                const QLocale& locale)
+{
+    const std::optional<double> percent = ParseFloat(text, locale);
+    if (!percent) {
+        Refuse(plan, NotAFloatMessage(text), true);
+        return false;
+    }
+    constexpr qint64 max = 0xFFFF;
+    const bool fits = *percent > -1.0 && *percent < 1000.0 && SyringeSpeedRegister(*percent) >= 0 &&
+                      SyringeSpeedRegister(*percent) <= max;
+    if (!fits) {
+        // Rounded down, so that the largest value named still fits.
+        const double highest = std::floor(double(max) / FullSyringeSpeed * 1000.0) / 10.0;
+        Refuse(plan,
+               OutOfRange(caption, text, QStringLiteral(" %"), FormatFixed(0, 4, 1, locale),
+                          FormatFixed(highest, 4, 1, locale)),
+               false);
+        return false;
+    }
+    plan.Write(QString::fromLatin1(field),
+               Dec2Hex(static_cast<std::int32_t>(SyringeSpeedRegister(*percent)), 4));
     return true;
 }
 
@@ -76,6 +152,82 @@ TCommandPlan PlanProgramRead(int number)
     for (const char* field : ProgramReads)
         plan.Read(QString::fromLatin1(field));
     return plan;
+}
+
+TCommandPlan PlanProgramWrite(const TProgramInput& input, const QLocale& locale)
+{
+    TCommandPlan plan;
+    plan.Write(QStringLiteral("u32_ProgNumber"), Dec2Hex(input.Number, 8));
+    const bool numbers =
+        Write(plan, "u32_Depth_NI", input.DepthNI,
+              NumberField("Depth (Injection Needle):", " mm", TConversion::Needle, true), 8, locale) &&
+        Write(plan, "u32_Depth_NA", input.DepthNA,
+              NumberField("Depth (Air Needle):", " mm", TConversion::Needle, true), 8, locale) &&
+        Write(plan, "u16_WaitTime", input.WaitTime,
+              NumberField("Wait Time:", " min.", TConversion::Tenths, false), 4, locale) &&
+        Write(plan, "u16_InjectionVolume", input.InjectionVolume,
+              NumberField("Injection Volume:", " µl", TConversion::Tenths, false), 4, locale) &&
+        Write(plan, "u16_AnalysisTime", input.AnalysisTime,
+              NumberField("Analysis Time:", " min.", TConversion::Tenths, false), 4, locale);
+    if (!numbers)
+        return plan;
+    TWashCounts counts;
+    const std::pair<const char*, std::pair<const QString*, int*>> washes[] = {
+        {"Wash After Injection (WP):", {&input.Wash.AfterWP, &counts.AfterWP}},
+        {"Wash Before Injection (WP):", {&input.Wash.BeforeWP, &counts.BeforeWP}},
+        {"Wash After Injection (IP):", {&input.Wash.AfterIP, &counts.AfterIP}},
+        {"Wash Before Injection (IP):", {&input.Wash.BeforeIP, &counts.BeforeIP}},
+    };
+    for (const auto& [caption, wash] : washes) {
+        const std::optional<int> count = WashCount(plan, caption, *wash.first, locale);
+        if (!count)
+            return plan;
+        *wash.second = *count;
+    }
+    plan.Write(QStringLiteral("u16_WashProgram"), Dec2Hex(WashWord(counts), 4));
+    if (!WriteSpeed(plan, "u16_Syringe_Speed_Sample", "Syringe Speed (Sample):", input.SpeedSample, locale) ||
+        !WriteSpeed(plan, "u16_Syringe_Speed_Wash", "Syringe Speed (Wash):", input.SpeedWash, locale))
+        return plan;
+    plan.Write(QStringLiteral("K7180CmdsUser_SaveProgram"), QStringLiteral("0000"));
+    return plan;
+}
+
+QString ProgramFieldText(const QString& field, qint64 registerValue, const QLocale& locale)
+{
+    if (field == QLatin1String("u32_Depth_NI") || field == QLatin1String("u32_Depth_NA"))
+        return FormatFixed(FromRegisterValue(TConversion::Needle, double(registerValue)), 6, 1, locale);
+    if (field == QLatin1String("u16_WaitTime") || field == QLatin1String("u16_InjectionVolume") ||
+        field == QLatin1String("u16_AnalysisTime"))
+        return FormatFixed(FromRegisterValue(TConversion::Tenths, double(registerValue)), 6, 1, locale);
+    if (field == QLatin1String("u16_Syringe_Speed_Sample") ||
+        field == QLatin1String("u16_Syringe_Speed_Wash"))
+        return SyringeSpeedShown(registerValue, locale);
+    return {};
+}
+
+TCommandPlan PlanSequenceWrite(const TSequenceInput& input, const QLocale& locale)
+{
+    TCommandPlan plan;
+    static_cast<void>(
+        Write(plan, "u16_Vial_Start", input.StartVial, IntegerField("Start Vial:", false), 4, locale) &&
+        Write(plan, "u16_Vial_End", input.EndVial, IntegerField("End Vial", false), 4, locale) &&
+        Write(plan, "u16_Injections", input.Injections, IntegerField("# of Injections:", false), 4, locale) &&
+        Write(plan, "u32_SeqProgNumber", input.Program, IntegerField("Analysis Program-#:", true), 8,
+              locale));
+    return plan;
+}
+
+QStringList SequenceReadFields()
+{
+    return Fields({"u16_Vial_Start", "u16_Vial_End", "u16_Injections", "u32_SeqProgNumber"});
+}
+
+QStringList SequenceStatusFields()
+{
+    QStringList fields;
+    for (const char* name : SequenceStatusReads)
+        fields << QString::fromLatin1(name);
+    return fields;
 }
 
 TCommandPlan PlanSequenceStart(const TSequenceInput& input, const QLocale& locale)

@@ -91,6 +91,11 @@ private Q_SLOTS:
     void valvesCountTheirSwitches();
     void washKeepsTheMotorsBusy();
     void injectionFromAVial();
+    void moveToVialUsesTheTaughtPositions();
+    void programsAreStoredAndLoaded();
+    void sequenceRunsThroughTheVials();
+    void sequenceSkipsAMissingVial();
+    void sequenceStopsAndRefusesAnEmptyRange();
     void coolingApproachesItsSetPoint();
     void resets();
     void clearAllErrors();
@@ -304,6 +309,136 @@ void TestAutosamplerModel::injectionFromAVial()
     rig.Write("K7180CmdsUser_InjectVial", 999);
     QCOMPARE(rig.Get("u16_VialError"), 999);
     QCOMPARE(rig.Get("u16_CurrentJob"), 0);
+}
+
+void TestAutosamplerModel::moveToVialUsesTheTaughtPositions()
+{
+    TAutosamplerRig rig;
+    // Teach rack 1 anew: its first vial now sits at 200.0 / 150.0 mm.
+    rig.Write("u16_Rack1_Start_X", XY(200.0));
+    rig.Write("u16_Rack1_Start_Y", XY(150.0));
+    rig.Write("K7180CmdsOwner_MoveToVial", 1);
+    QVERIFY(rig.RunUntilIdle() > 0);
+    QCOMPARE(rig.Get("u16_Device_MotorPos_X"), XY(200.0));
+    QCOMPARE(rig.Get("u16_Device_MotorPos_Y"), XY(150.0));
+    QCOMPARE(rig.Get("u16_Rack1_Start_X"), XY(200.0));
+    // Vial 5 is the last of the first column: the rack's end Y.
+    rig.Write("K7180CmdsOwner_MoveToVial", 5);
+    QVERIFY(rig.RunUntilIdle() > 0);
+    QCOMPARE(rig.Get("u16_Device_MotorPos_Y"), rig.Get("u16_Rack1_End_Y"));
+
+    rig.Write("K7180CmdsUser_InjectVial", 999);
+    QCOMPARE(rig.Get("u16_VialError"), 999);
+    rig.Write("K7180CmdsUser_ClearVialError", 1);
+    QCOMPARE(rig.Get("u16_VialError"), 0);
+}
+
+void TestAutosamplerModel::programsAreStoredAndLoaded()
+{
+    TAutosamplerRig rig;
+    QCOMPARE(rig.Get("u32_ProgNumber"), 1);
+    QCOMPARE(rig.Get("u16_AnalysisTime"), 30);
+    // Program 3 gets its own analysis time and wash scheme.
+    rig.Write("u32_ProgNumber", 3);
+    rig.Write("u16_AnalysisTime", 123);
+    rig.Write("u16_WashProgram", 0x2130);
+    rig.Write("K7180CmdsUser_SaveProgram", 0);
+    rig.Write("K7180CmdsUser_LoadProgram", 2);
+    QCOMPARE(rig.Get("u32_ProgNumber"), 2);
+    QCOMPARE(rig.Get("u16_AnalysisTime"), 30);
+    QCOMPARE(rig.Get("u16_WashProgram"), 0x1001);
+    rig.Write("K7180CmdsUser_LoadProgram", 3);
+    QCOMPARE(rig.Get("u32_ProgNumber"), 3);
+    QCOMPARE(rig.Get("u16_AnalysisTime"), 123);
+    QCOMPARE(rig.Get("u16_WashProgram"), 0x2130);
+    QCOMPARE(rig.Get("u32_Depth_NI"), Needle(41.0));
+    // There is no program 11: the working set stays.
+    rig.Write("K7180CmdsUser_LoadProgram", 11);
+    QCOMPARE(rig.Get("u32_ProgNumber"), 3);
+}
+
+namespace {
+
+// Starts program `program` over `first`..`last` with `injections` each.
+void StartSequence(TAutosamplerRig& rig, int program, int first, int last, int injections)
+{
+    rig.Write("u32_ProgNumber", program);
+    rig.Write("u16_Vial_Start", first);
+    rig.Write("u16_Vial_End", last);
+    rig.Write("u16_Injections", injections);
+    rig.Write("K7180CmdsUser_StartProgram", 0);
+}
+
+// Steps the clock by 100 ms while the sequence is busy; each (vial, injection) seen, in order.
+QList<QPair<qint64, qint64>> RunSequence(TAutosamplerRig& rig, qint64* maxWash = nullptr,
+                                         qint64* maxTime = nullptr)
+{
+    QList<QPair<qint64, qint64>> seen;
+    for (int step = 0; step < 10000 && rig.Get("u16_ProgramState") == 1; ++step) {
+        const QPair<qint64, qint64> now{rig.Get("u16_CurrentVial"), rig.Get("u16_CurrentInjection")};
+        if (seen.isEmpty() || seen.last() != now)
+            seen << now;
+        if (maxWash)
+            *maxWash = std::max<qint64>(*maxWash, rig.Get("u16_CurrentWashCycle"));
+        if (maxTime)
+            *maxTime = std::max<qint64>(*maxTime, rig.Get("u16_CurrentAnalysisTime"));
+        rig.At(rig.Now + 100);
+    }
+    return seen;
+}
+
+} // namespace
+
+void TestAutosamplerModel::sequenceRunsThroughTheVials()
+{
+    TAutosamplerRig rig;
+    StartSequence(rig, 1, 1, 3, 2);
+    QCOMPARE(rig.Get("u16_ProgramState"), 1); // BUSY
+    QCOMPARE(rig.Get("u16_AP_AnalysisTime"), 30);
+    QCOMPARE(rig.Get("u16_AP_RackTemperature"), 40);
+    QCOMPARE(rig.Get("u16_AP_InjectionVolume"), 100);
+    const qint64 start = rig.Now;
+    qint64 maxWash = 0;
+    qint64 maxTime = 0;
+    const auto seen = RunSequence(rig, &maxWash, &maxTime);
+    const QList<QPair<qint64, qint64>> expected{{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}};
+    QCOMPARE(seen, expected);
+    QCOMPARE(rig.Get("u16_ProgramState"), 0); // IDLE
+    QCOMPARE(maxWash, 2);                     // one before and one after each injection
+    QVERIFY(maxTime >= 29);
+    QCOMPARE(rig.Get("u16_CurrentAnalysisTime"), 30); // the last analysis ran to its end
+    QCOMPARE(rig.Get("u16_VialError"), 0);
+    // A demonstration of six injections is over within a minute.
+    QVERIFY(rig.Now - start < 60000);
+    QCOMPARE(rig.Get("u16_Device_MotorPos_IValve"), 0);
+}
+
+void TestAutosamplerModel::sequenceSkipsAMissingVial()
+{
+    // The small drive has one rack of 60 vials: vial 61 is not on the tray.
+    TAutosamplerRig rig(QStringLiteral("K7260"));
+    StartSequence(rig, 1, 60, 62, 1);
+    const auto seen = RunSequence(rig);
+    QCOMPARE(seen, (QList<QPair<qint64, qint64>>{{60, 1}}));
+    QCOMPARE(rig.Get("u16_VialError"), 62); // the last failing vial
+    QCOMPARE(rig.Get("u16_ProgramState"), 0);
+}
+
+void TestAutosamplerModel::sequenceStopsAndRefusesAnEmptyRange()
+{
+    TAutosamplerRig rig;
+    StartSequence(rig, 1, 1, 3, 2);
+    rig.At(rig.Now + 3000);
+    QCOMPARE(rig.Get("u16_ProgramState"), 1);
+    rig.Write("K7180CmdsUser_StopProgram", 1);
+    QCOMPARE(rig.Get("u16_ProgramState"), 0);
+    rig.At(rig.Now + 60000);
+    QCOMPARE(rig.Get("u16_ProgramState"), 0);
+
+    StartSequence(rig, 1, 5, 4, 1);
+    QCOMPARE(rig.Get("u16_ProgramState"), 3); // ERROR
+    StartSequence(rig, 12, 1, 1, 1);
+    QCOMPARE(rig.Get("u16_ProgramState"), 3);
 }
 
 void TestAutosamplerModel::coolingApproachesItsSetPoint()
