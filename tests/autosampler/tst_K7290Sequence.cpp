@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -230,10 +231,11 @@ void TestK7290Sequence::sequenceStartAndStop()
 
     // The poll shows the running sequence and stays out of the log.
     QTRY_COMPARE_WITH_TIMEOUT(FForm->SSeqState->Text(), QStringLiteral("BUSY"), 8000);
+    QTRY_COMPARE(FForm->SVolume->Text(), QStringLiteral("10.0")); // the round's last but one
     QCOMPARE(FForm->SVial->Text(), QStringLiteral("10 (10-20)"));
     QCOMPARE(FForm->SInjection->Text(), QStringLiteral("1/3"));
     QVERIFY(FForm->STime->Text().endsWith(QStringLiteral(" / 3.0")));
-    QCOMPARE(FForm->SVolume->Text(), QStringLiteral("10.0"));
+    QCOMPARE(FForm->SRackTemp->Text(), QStringLiteral("4.0"));
     QVERIFY(!Sent(from).contains(QStringLiteral("u16_ProgramState")));
 
     // "Stop" in "Inject Vial" is the same stop.
@@ -365,6 +367,7 @@ void TestK7290Sequence::pollEndsWhenTheSequenceIsOver()
     Trigger("acStartSequence");
     QTRY_COMPARE_WITH_TIMEOUT(FForm->SSeqState->Text(), QStringLiteral("BUSY"), 8000);
     QTRY_VERIFY_WITH_TIMEOUT(!FForm->SequenceTimer->isActive(), 20000);
+    QVERIFY(WaitUntilIdle()); // the rest of the last round
     QCOMPARE(FForm->SSeqState->Text(), QStringLiteral("IDLE"));
     QCOMPARE(FForm->SVial->Text(), QStringLiteral("3 (1-3)"));
     QCOMPARE(FForm->SInjection->Text(), QStringLiteral("1/1"));
