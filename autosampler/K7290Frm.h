@@ -221,7 +221,9 @@ public:
     void Button4Click(); // "Clear Vial-Error"
     void SequenceTimerTimer();
 
-    void LogSentPacket(const TComQueueItemPtr& item) override;
+    // Hides the skeleton's: the send slot bound by FormCreate<K7290Frm> reaches the panel through a
+    // TK7290Frm pointer, so the sequence poll can keep its requests out of the log.
+    void LogSentPacket(const TComQueueItemPtr& item);
     void ReceivePacket(const TComQueueItemPtr& item) override;
     // The decoders in dispatch order.
     const TReceiveDispatcher& Dispatcher() const { return FDispatcher; }
