@@ -138,8 +138,11 @@ bool ReadRecord(const QJsonValue& value, const TRecordReader<TRecord>& reader, T
                         .arg(digits);
             return false;
         }
-        // The controller answers in upper case; so does the panel's record.
-        record.*field.Field = text.toString().toUpper();
+        // The panel's record holds the answer as the controller sends it: all digits of the register, upper
+        // case. A shorter text is the same register value.
+        const QString digitsGiven = text.toString().toUpper();
+        record.*field.Field =
+            digitsGiven.isEmpty() ? QString() : digitsGiven.rightJustified(digits, QLatin1Char('0'));
     }
     return true;
 }

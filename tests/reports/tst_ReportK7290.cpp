@@ -304,9 +304,9 @@ void TestReportK7290::dataFile()
     const QByteArray json = R"({"autosampler": {
         "K7180_Data_SystemSettings": {"u32_VialSensorDepth": "0001f3a4", "u16_SyringeType": "0002",
                                       "u16_SampleTemp": ""},
-        "K7180_Data_MotorSettings": {"u16_Speed_Motor_X": "1000", "u16_StepMode_Motor_S": "0003"},
+        "K7180_Data_MotorSettings": {"u16_Speed_Motor_X": "1000", "u16_StepMode_Motor_S": "3"},
         "K7180_Data_PosIPort": {"u32_IPort_Depth_NI": "0000FBBC"},
-        "K7180_Data_PosWPort": {"u16_WPort_PosX": "0E4C"},
+        "K7180_Data_PosWPort": {"u16_WPort_PosX": "e4c"},
         "K7180_Data_VarPos": {"u16_IPort_PosY": "0001"},
         "K7180_Data_Rack1": {"u16_Start_X": "0E4C", "u16_NumX": null},
         "K7180_Data_Rack2": {"u32_Depth_NA": "1"}}})";
@@ -321,10 +321,17 @@ void TestReportK7290::dataFile()
     QCOMPARE(r.MotorSettings.u16_StepMode_Motor_S, QStringLiteral("0003"));
     QCOMPARE(r.PosIPort.u32_IPort_Depth_NI, QStringLiteral("0000FBBC"));
     QCOMPARE(r.PosWPort.u16_WPort_PosX, QStringLiteral("0E4C"));
+    // "3" is step mode 0003: the protocol shows "1/16-Step" for it.
+    TReportPage page;
+    page.ActiveInstrument = aiK7290;
+    page.ReportData = *data;
+    TRecordingCanvas canvas;
+    page.GeneratePages(canvas);
+    QCOMPARE(canvas.TextOps(QStringLiteral("1/16-Step ")).size(), 1);
     QCOMPARE(r.VarPos.u16_IPort_PosY, QStringLiteral("0001"));
     QCOMPARE(r.Rack1.u16_Start_X, QStringLiteral("0E4C"));
     QVERIFY(r.Rack1.u16_NumX.isEmpty());
-    QCOMPARE(r.Rack2.u32_Depth_NA, QStringLiteral("1"));
+    QCOMPARE(r.Rack2.u32_Depth_NA, QStringLiteral("00000001")); // a shorter text is the same value
     QVERIFY(ReadReportJson("{}", error)->K7290.Rack2.u16_NumY.isEmpty());
 }
 
