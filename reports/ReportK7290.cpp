@@ -7,6 +7,8 @@
 #include "util/NumberFormat.h"
 #include "util/StrUtils.h"
 
+#include <array>
+
 namespace {
 
 // Motor steps per mm of a needle and of the X and Y axes.
