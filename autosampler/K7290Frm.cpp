@@ -5,8 +5,10 @@
 #include "autosampler/core/MotionCommands.h"
 #include "autosampler/core/StatusBlocks.h"
 #include "comm/APPDataModule.h"
+#include "comm/PortCatalogue.h"
 #include "modbus/DeviceData.h"
 #include "panels/InstrumentSearchDlg.h"
+#include "reports/PrintPreviewFrm.h"
 #include "util/StrUtils.h"
 #include "widgets/ActionUpdater.h"
 #include "widgets/HtmlStatusBar.h"
@@ -129,6 +131,9 @@ void TK7290Frm::CreateActions()
     connect(acReadAll, &QAction::triggered, this, &TK7290Frm::acReadAllExecute);
     connect(acReadStatus, &QAction::triggered, this, &TK7290Frm::acReadStatusExecute);
     connect(acReadRackInformation, &QAction::triggered, this, &TK7290Frm::acReadRackInformationExecute);
+    // The protocol prints what the records hold: no connection needed.
+    Register(acPrint, [] { return true; });
+    connect(acPrint, &QAction::triggered, this, &TK7290Frm::acPrintExecute);
 
     // "Read" and "Write" of every settings group; the port positions are read by "Read All" only.
     struct TGroupActions
@@ -224,8 +229,8 @@ void TK7290Frm::BuildDispatcher()
     FDispatcher.Add(SettingFields({sgInjectionPort, sgWashPort, sgServicePort}), setting);
     FDispatcher.Add(SettingFields({sgInjectionSignal}), setting);
     // Motor-ready test.
-    FDispatcher.Add({StatusMotor}, [this](const TComQueueItem&, const TModBusTokens& tokens) {
-        ReadyWait->Decode(tokens.Data);
+    FDispatcher.Add({StatusMotor}, [this](const TComQueueItem& item, const TModBusTokens& tokens) {
+        ReadyWait->Decode(item, tokens.Data);
     });
     FDispatcher.Add({StatusRegs},
                     [this](const TComQueueItem&, const TModBusTokens& tokens) { UpdateStatusRegs(tokens); });
@@ -446,6 +451,16 @@ void TK7290Frm::WaitForAxisReady(std::function<void()> onReady)
 }
 
 // --- status ----------------------------------------------------------------------------------------------
+
+TPrintPreviewFrm* TK7290Frm::acPrintExecute()
+{
+    const QString port = APPDataModule ? APPDataModule->ComPort1->Port() : QString();
+    bool simulated = false;
+    for (const TPortEntry& entry : PortCatalogue::AvailablePorts())
+        simulated = simulated || (entry.Simulated && entry.Name == port);
+    // Modal, without a loop of its own: the panel's timers and answers go on while it is open.
+    return TPrintPreviewFrm::Open(aiK7290, this, simulated);
+}
 
 void TK7290Frm::acReadStatusExecute()
 {

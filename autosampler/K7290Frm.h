@@ -23,6 +23,7 @@ class QCheckBox;
 class QComboBox;
 class QMenu;
 class TVialMap;
+class TPrintPreviewFrm;
 struct TMapHit;
 struct TSequenceInput;
 class QGroupBox;
@@ -186,6 +187,8 @@ public:
     bool IsReadingAll() const { return FReadAll.Running(); }
     TK7290ProgressDlg* ProgressDialog() const { return FProgress; }
 
+    // "Print Protocol...": the report window for the autosampler, printing the records as they are.
+    TPrintPreviewFrm* acPrintExecute();
     void acReadStatusExecute();
     void GetStatusTimerTimer();
     void UpdateStatusRegs(const TModBusTokens& AToken);

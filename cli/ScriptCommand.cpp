@@ -174,7 +174,7 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
                      [&](int, const QString& message) { refusal = message; });
     module.OnRxItem = [&](const TComQueueItemPtr& item) {
         if (item->Field == StatusMotor && Answered(*item))
-            wait.Decode(map->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit).Data);
+            wait.Decode(*item, map->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit).Data);
         drained();
     };
     TInterruptWatcher interruptWatcher;

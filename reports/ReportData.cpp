@@ -15,6 +15,9 @@ TReportData CurrentReportData(bool simulated)
     data.Simulated = simulated;
     data.K6040Params = K6040_Params_Data;
     data.K6040Scan = K6040_Scan_Data;
+    data.K7290 = TK7290ReportRecords{K7180_Data_SystemSettings, K7180_Data_MotorSettings, K7180_Data_PosIPort,
+                                     K7180_Data_PosWPort,       K7180_Data_VarPos,        K7180_Data_Rack1,
+                                     K7180_Data_Rack2};
     return data;
 }
 
@@ -158,9 +161,10 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
         return std::nullopt;
     }
     const QJsonObject root = document.object();
-    if (!OnlyKnownKeys(
-            root, QStringList{QStringLiteral("simulated"), QStringLiteral("identity")} + DetectorJsonKeys(),
-            QString(), error))
+    if (!OnlyKnownKeys(root,
+                       QStringList{QStringLiteral("simulated"), QStringLiteral("identity")} +
+                           DetectorJsonKeys() + AutosamplerJsonKeys(),
+                       QString(), error))
         return std::nullopt;
 
     TReportData data;
@@ -181,7 +185,7 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
         if (!ReadIdentity(identity.toObject(), data.DeviceData, error))
             return std::nullopt;
     }
-    if (!ReadDetectorJson(root, data, error))
+    if (!ReadDetectorJson(root, data, error) || !ReadAutosamplerJson(root, data, error))
         return std::nullopt;
     return data;
 }

@@ -1,6 +1,7 @@
 // What a report prints. The report never talks to the instrument: it prints what the panel last read.
 #pragma once
 
+#include "autosampler/core/K7180Records.h"
 #include "modbus/DeviceData.h"
 #include "panels/core/K6040Data.h"
 
@@ -10,6 +11,18 @@
 #include <optional>
 
 class QJsonObject;
+
+// What the autosampler's protocol prints, copied from the controller's records.
+struct TK7290ReportRecords
+{
+    TK7180_Data_SystemSettings SystemSettings;
+    TK7180_Data_MotorSettings MotorSettings;
+    TK7180_Data_PosIPort PosIPort;
+    TK7180_Data_PosWPort PosWPort;
+    TK7180_Data_PosIPort VarPos; // the needle service position
+    TK7180_Data_Rack Rack1;
+    TK7180_Data_Rack Rack2;
+};
 
 struct TReportData
 {
@@ -22,6 +35,8 @@ struct TReportData
     // The detector's parameters and its last spectrum scan, with the part of the chart on view.
     TK6040_Params K6040Params;
     TK6040_Scan K6040Scan;
+    // The autosampler's records: the raw register texts of its last read.
+    TK7290ReportRecords K7290;
 };
 
 // The records as the panels have left them, dated today.
@@ -39,3 +54,7 @@ QString ReportTextProblem(const QString& text);
 // The detector's top-level keys of a report data file and their reading into `data`.
 QStringList DetectorJsonKeys();
 bool ReadDetectorJson(const QJsonObject& root, TReportData& data, QString& error);
+
+// The autosampler's top-level key of a report data file and its reading into `data`.
+QStringList AutosamplerJsonKeys();
+bool ReadAutosamplerJson(const QJsonObject& root, TReportData& data, QString& error);

@@ -75,6 +75,10 @@ public:
     // The detector: its calibration and lamp data beside the instrument information, and its spectrum scan.
     void PrintK6040Settings();
     void PrintK6040Scan();
+    // The autosampler: its system settings beside the instrument information, and its motor, port and
+    // rack settings below.
+    void PrintK7290Settings();
+    void PrintK7290MotorSettings();
 
 private:
     void SetFont(const QString& name, double size, bool bold);

@@ -15,6 +15,7 @@ TMotorReadyWait::TMotorReadyWait(std::function<TComQueueItemPtr()> queueRead, QO
 
 void TMotorReadyWait::Start(std::function<void()> onReady)
 {
+    ++FWait;
     FAxisReady = false;
     FOnReady = std::move(onReady);
     ReadyTimer->start();
@@ -22,6 +23,7 @@ void TMotorReadyWait::Start(std::function<void()> onReady)
 
 void TMotorReadyWait::Cancel()
 {
+    ++FWait;
     FAxisReady = true;
     FAxisReadyAnswer = true;
     FOnReady = nullptr;
@@ -39,10 +41,13 @@ void TMotorReadyWait::ReadyTimerTimer()
     if (FPendingRead && FPendingRead->Outcome == TComOutcome::Pending)
         return;
     FPendingRead = FQueueRead ? FQueueRead() : TComQueueItemPtr();
+    FPendingReadWait = FWait;
 }
 
-void TMotorReadyWait::Decode(const QString& data)
+void TMotorReadyWait::Decode(const TComQueueItem& item, const QString& data)
 {
+    if (&item != FPendingRead.get() || FPendingReadWait != FWait)
+        return; // not a read of this wait
     FAxisReadyAnswer = true;
     if (Hex2Dec(data) != AllMotorsIdle)
         return;

@@ -5,6 +5,10 @@
 //
 // Event-driven, never a nested loop: Start() returns at once and the callback runs when the motors are
 // idle. Cancel() ends a wait without calling it. A read that is still unanswered is not queued again.
+//
+// A wait takes only answers to the reads it queued itself: an answer to a read of a cancelled or earlier
+// wait (a script stopped and run again, the panel's and a script's waits sharing this object) may say
+// "idle" from before the new moves and must not end the new wait.
 #pragma once
 
 #include "comm/ComQueueItem.h"
@@ -27,7 +31,7 @@ public:
     QTimer* const ReadyTimer;
     // Set when all motors were reported idle; cleared when a wait starts.
     bool FAxisReady = false;
-    // Set by every answer to the motor-state read.
+    // Set by every answer to a motor-state read of the running wait.
     bool FAxisReadyAnswer = false;
 
     // Starts a wait (a running one is restarted); `onReady` runs once when the motors are idle.
@@ -36,8 +40,8 @@ public:
     void Cancel();
     bool IsWaiting() const;
 
-    // The decoder of u16_Status_Motor.
-    void Decode(const QString& data);
+    // The decoder of u16_Status_Motor: `item` is the answered read, `data` its value.
+    void Decode(const TComQueueItem& item, const QString& data);
     void ReadyTimerTimer();
 
 Q_SIGNALS:
@@ -47,4 +51,7 @@ private:
     std::function<TComQueueItemPtr()> FQueueRead;
     std::function<void()> FOnReady;
     TComQueueItemPtr FPendingRead;
+    // Which wait queued FPendingRead; every Start() and Cancel() begins a new one.
+    quint64 FWait = 0;
+    quint64 FPendingReadWait = 0;
 };

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void readAllOrder();
     void readAllProgress();
     void motorReadyWait();
+    void motorReadyWaitTakesOnlyItsOwnAnswers();
     void motorReadyWaitAsksOnceAtATime();
     void dispatcherRunsEveryMatch();
     void recordsStartEmpty();
@@ -666,7 +667,7 @@ void TestAutosamplerCore::motorReadyWait()
         wait.ReadyTimerTimer();
         QVERIFY(!reads.isEmpty());
         reads.last()->Outcome = TComOutcome::Answered;
-        wait.Decode(QLatin1String(answer.Data));
+        wait.Decode(*reads.last(), QLatin1String(answer.Data));
         QVERIFY(wait.FAxisReadyAnswer);
         QCOMPARE(wait.FAxisReady, answer.Ends);
         QCOMPARE(wait.IsWaiting(), !answer.Ends);
@@ -679,8 +680,47 @@ void TestAutosamplerCore::motorReadyWait()
     QVERIFY(!wait.FAxisReady);
     wait.Cancel();
     QVERIFY(wait.FAxisReady && wait.FAxisReadyAnswer && !wait.IsWaiting());
-    wait.Decode(QStringLiteral("007F"));
+    wait.Decode(*reads.last(), QStringLiteral("007F"));
     QCOMPARE(ready, 1);
+}
+
+void TestAutosamplerCore::motorReadyWaitTakesOnlyItsOwnAnswers()
+{
+    QList<TComQueueItemPtr> reads;
+    TMotorReadyWait wait([&reads] {
+        reads << std::make_shared<TComQueueItem>(QStringLiteral("u16_Status_Motor"), QString());
+        return reads.last();
+    });
+    auto answer = [&wait](const TComQueueItemPtr& read, const char* data) {
+        read->Outcome = TComOutcome::Answered;
+        wait.Decode(*read, QLatin1String(data));
+    };
+    int first = 0;
+    int second = 0;
+    wait.Start([&first] { ++first; });
+    wait.ReadyTimerTimer();
+    QCOMPARE(reads.size(), 1);
+    const TComQueueItemPtr stale = reads.last();
+    // Stopped while its read is on the line; the next run's first wait starts before the answer.
+    wait.Cancel();
+    wait.Start([&second] { ++second; });
+    answer(stale, "007F"); // idle from before the new moves
+    QVERIFY(wait.IsWaiting());
+    QVERIFY(!wait.FAxisReady);
+    // A read of nobody's (the status column's own, another window's) does not count either.
+    TComQueueItem other(QStringLiteral("u16_Status_Motor"), QString());
+    wait.Decode(other, QStringLiteral("007F"));
+    QVERIFY(wait.IsWaiting());
+
+    wait.ReadyTimerTimer();
+    QCOMPARE(reads.size(), 2);
+    answer(reads.last(), "0077"); // its own read: a motor still moving
+    QVERIFY(wait.IsWaiting() && wait.FAxisReadyAnswer);
+    wait.ReadyTimerTimer();
+    answer(reads.last(), "007F");
+    QVERIFY(!wait.IsWaiting());
+    QCOMPARE(first, 0);
+    QCOMPARE(second, 1);
 }
 
 void TestAutosamplerCore::motorReadyWaitAsksOnceAtATime()

@@ -9,6 +9,8 @@
 #include "comm/ComPort.h"
 #include "modbus/DeviceData.h"
 #include "panels/InstrumentSearchDlg.h"
+#include "reports/PrintPreviewFrm.h"
+#include "reports/RecordingCanvas.h"
 #include "util/StrUtils.h"
 #include "util/Units.h"
 #include "widgets/ComLogGrid.h"
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void identityBitsForTheProtocol();
     void searchGivesTheAnswersBack();
     void recordsOutliveThePanel();
+    void printProtocolAfterReadAll();
 
 private:
     void Open(TUserState level = usOrvan, bool connect = true);
@@ -937,6 +940,42 @@ void TestK7290Frm::recordsOutliveThePanel()
     Open();
     QCOMPARE(K7180_Data_Syringe.u16_Syringe_Volume, QStringLiteral("2710"));
     QCOMPARE(Child<TLabeledEdit>("ESyringeSteps")->Text(), QStringLiteral("0.0"));
+}
+
+void TestK7290Frm::printProtocolAfterReadAll()
+{
+    // The protocol prints the records as they are: it is there before any connection.
+    Open(usOrvan, false);
+    QTRY_VERIFY(FForm->acPrint->isEnabled());
+    QCOMPARE(FForm->acPrint->text(), QStringLiteral("Print Protocol..."));
+    FForm->acConnect->trigger();
+    QTRY_VERIFY(FForm->acReadAll->isEnabled());
+    StopPoll();
+    K7180_Data_MotorSettings = {};
+    FForm->acReadAll->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->IsReadingAll(), 30000);
+    QVERIFY(!K7180_Data_MotorSettings.u16_Speed_Motor_X.isEmpty());
+
+    FForm->acPrint->trigger();
+    auto* report = FForm->findChild<TPrintPreviewFrm*>();
+    QVERIFY(report);
+    QTRY_VERIFY(report->isVisible());
+    QCOMPARE(report->windowTitle(), QStringLiteral("Report Print Preview"));
+    QCOMPARE(report->ActiveInstrument, aiK7290);
+    QVERIFY(report->windowModality() != Qt::NonModal);
+    // The page was drawn from the records the load left.
+    QTRY_COMPARE(report->Page().ReportData.K7290.MotorSettings.u16_Speed_Motor_X,
+                 K7180_Data_MotorSettings.u16_Speed_Motor_X);
+    TReportPage page = report->Page();
+    TRecordingCanvas canvas;
+    page.GeneratePages(canvas);
+    const int speed = Hex2Dec(K7180_Data_MotorSettings.u16_Speed_Motor_X);
+    QCOMPARE(canvas.TextOps(QStringLiteral("[0x%1]").arg(Dec2Hex(speed, 4))).size() >= 1, true);
+    QCOMPARE(canvas.TextOps(QStringLiteral("MOTOR SPEED")).size(), 1);
+    QCOMPARE(canvas.TextOps(QStringLiteral("0x") + K7180_Data_SystemSettings.u32_VialSensorDepth).size(), 1);
+    // Closing the panel takes the report with it.
+    FForm->close();
+    QTRY_VERIFY(!FForm);
 }
 
 QTEST_MAIN(TestK7290Frm)

@@ -31,7 +31,11 @@ struct TFixture
     QList<int> Waits;   // lines whose motor-ready wait started
     QStringList Refusals;
     int Finished = 0;
-    TMotorReadyWait Wait{[] { return TComQueueItemPtr(); }};
+    QList<TComQueueItemPtr> Reads; // the motor-state reads the wait queued
+    TMotorReadyWait Wait{[this] {
+        Reads << std::make_shared<TComQueueItem>(QStringLiteral("u16_Status_Motor"), QString());
+        return Reads.last();
+    }};
     TScriptEngine Engine{[this](const TCommandPlan& plan) { Queued << Written(plan); }, &Wait};
 
     TFixture()
@@ -45,8 +49,15 @@ struct TFixture
                          [this](int, const QString& message) { Refusals << message; });
         QObject::connect(&Engine, &TScriptEngine::Finished, [this] { ++Finished; });
     }
+    // The wait asks, and the controller answers with its motor-state word.
+    void Answer(const char* data)
+    {
+        Wait.ReadyTimerTimer();
+        Reads.last()->Outcome = TComOutcome::Answered;
+        Wait.Decode(*Reads.last(), QLatin1String(data));
+    }
     // The controller reports all motors idle.
-    void Idle() { Wait.Decode(QStringLiteral("007F")); }
+    void Idle() { Answer("007F"); }
     QString Status(int panel) const { return Plain(Engine.StatusText(panel)); }
 };
 
@@ -73,6 +84,7 @@ private Q_SLOTS:
     void stopEndsWaitsAtOnce_data();
     void stopEndsWaitsAtOnce();
     void neverIdleHoldsNothingAfterStop();
+    void staleAnswerAfterStop();
     void destroyedDuringAWait();
 };
 
@@ -349,8 +361,7 @@ void TestScriptEngine::neverIdleHoldsNothingAfterStop()
     TFixture f;
     QVERIFY(f.Engine.Run({"HOME X"}));
     for (int tick = 0; tick < 5; ++tick) {
-        f.Wait.ReadyTimerTimer();
-        f.Wait.Decode(QStringLiteral("0077"));
+        f.Answer("0077");
     }
     QVERIFY(f.Engine.Running() && f.Engine.InReadyWait());
     f.Engine.Stop();
@@ -358,6 +369,24 @@ void TestScriptEngine::neverIdleHoldsNothingAfterStop()
     QVERIFY(!f.Wait.ReadyTimer->isActive() && !f.Engine.DelayTimer->isActive());
     QVERIFY(f.Engine.Run({"HOME Y"}));
     QVERIFY(f.Engine.InReadyWait());
+}
+
+void TestScriptEngine::staleAnswerAfterStop()
+{
+    TFixture f;
+    QVERIFY(f.Engine.Run({"HOME X"}));
+    f.Wait.ReadyTimerTimer(); // a read is on the line when the user stops
+    const TComQueueItemPtr stale = f.Reads.last();
+    f.Engine.Stop();
+    QVERIFY(f.Engine.Run({"MOVE X 100", "HOME Y"}));
+    QVERIFY(f.Engine.InReadyWait());
+    // The old read's answer says idle, from before the move: the first line keeps waiting.
+    stale->Outcome = TComOutcome::Answered;
+    f.Wait.Decode(*stale, QStringLiteral("007F"));
+    QVERIFY(f.Engine.InReadyWait());
+    QCOMPARE(f.Lines, (QList<int>{0, 0}));
+    f.Idle();
+    QCOMPARE(f.Lines, (QList<int>{0, 0, 1}));
 }
 
 void TestScriptEngine::destroyedDuringAWait()
@@ -368,7 +397,7 @@ void TestScriptEngine::destroyedDuringAWait()
     QVERIFY(wait.IsWaiting());
     engine.reset();
     QVERIFY(!wait.IsWaiting());
-    wait.Decode(QStringLiteral("007F")); // reaches nothing
+    wait.Decode(TComQueueItem(QStringLiteral("u16_Status_Motor"), QString()), QStringLiteral("007F"));
 }
 
 QTEST_GUILESS_MAIN(TestScriptEngine)

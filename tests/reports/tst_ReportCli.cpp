@@ -218,6 +218,14 @@ void TestReportCli::failures_data()
         << "K2040" << 1 << "identity.Serial holds the control character \\x0a";
     QTest::newRow("newline in a key") << QByteArray(R"({"identity": {"Ser\nial": "00012"}})") << "out.pdf"
                                       << "K2040" << 1 << "unknown key \"Ser\\x0aial\"";
+    // The autosampler's register texts: hex digits, no more than the register holds.
+    QTest::newRow("autosampler value not hex")
+        << QByteArray(R"({"autosampler": {"K7180_Data_MotorSettings": {"u16_Speed_Motor_X": "10O0"}}})")
+        << "out.pdf"
+        << "K7290" << 1 << "autosampler.K7180_Data_MotorSettings.u16_Speed_Motor_X must be a register text";
+    QTest::newRow("autosampler value too long")
+        << QByteArray(R"({"autosampler": {"K7180_Data_Rack1": {"u32_Depth_NI": "000028510"}}})") << "out.pdf"
+        << "K7290" << 1 << "autosampler.K7180_Data_Rack1.u32_Depth_NI must be a register text of at most 8";
 }
 
 void TestReportCli::failures()

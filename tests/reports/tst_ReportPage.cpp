@@ -454,8 +454,9 @@ void TestReportPage::emptyIdentity()
     int greyFields = 0;
     int marks = 0;
     for (const TDrawOp& op : r->Canvas.Ops()) {
+        // The information block's fields (the autosampler's own sections lie right of x = 1000).
         if (op.Kind == TDrawOp::opRectangle && !op.Pen.Visible && op.Brush.Solid &&
-            op.Brush.Color == ValueGrey)
+            op.Brush.Color == ValueGrey && op.Rect.Right <= 1000)
             ++greyFields;
         if (op.Kind == TDrawOp::opRectangle && op.Brush.Solid && op.Brush.Color == QColor(Qt::black))
             ++marks;
