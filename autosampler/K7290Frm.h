@@ -224,9 +224,8 @@ public:
     void Button4Click(); // "Clear Vial-Error"
     void SequenceTimerTimer();
 
-    // Hides the skeleton's: the send slot bound by FormCreate<K7290Frm> reaches the panel through a
-    // TK7290Frm pointer, so the sequence poll can keep its requests out of the log.
-    void LogSentPacket(const TComQueueItemPtr& item);
+    // The sequence poll keeps its requests out of the log.
+    void LogSentPacket(const TComQueueItemPtr& item) override;
     void ReceivePacket(const TComQueueItemPtr& item) override;
     // The decoders in dispatch order.
     const TReceiveDispatcher& Dispatcher() const { return FDispatcher; }

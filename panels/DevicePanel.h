@@ -120,7 +120,7 @@ public:
     void acSaveLogExecute();
 
     // The bodies of the panel unit's OnSendPacket / OnReceivePacket.
-    void LogSentPacket(const TComQueueItemPtr& item);
+    virtual void LogSentPacket(const TComQueueItemPtr& item);
     virtual void ReceivePacket(const TComQueueItemPtr& item);
 
     // Whether an item brought a value: answered, not refused, with data. Time-outs, exception answers and
