@@ -535,9 +535,14 @@ void TK7290Frm::LogSentPacket(const TComQueueItemPtr& item)
 void TK7290Frm::ReceivePacket(const TComQueueItemPtr& item)
 {
     // The status column's own poll stays out of the log, its requests and its answers.
-    FLogAnswer = item != FPoll[0] && item != FPoll[1] && !IsSequencePoll(item);
+    FLogAnswer = !IsPanelPoll(item);
     TDevicePanel::ReceivePacket(item);
     FLogAnswer = true;
+}
+
+bool TK7290Frm::IsPanelPoll(const TComQueueItemPtr& item) const
+{
+    return item && (item == FPoll[0] || item == FPoll[1] || IsSequencePoll(item));
 }
 
 bool TK7290Frm::IsLoggedWhenSent(const QString& field) const

@@ -253,6 +253,8 @@ private:
     void DecodeSequenceStatus(const TComQueueItem& item, const TModBusTokens& tokens);
     TSequenceInput SequenceInput() const;
     bool IsSequencePoll(const TComQueueItemPtr& item) const;
+    // The status column's and the sequence status's own polls.
+    bool IsPanelPoll(const TComQueueItemPtr& item) const;
     void CreateSystemSettingsPage();
     void CreateOperationPage();
     QWidget* CreateMovementPage();

@@ -29,6 +29,7 @@ private Q_SLOTS:
     void clicksOpenTheTeachDialog_data();
     void clicksOpenTheTeachDialog();
     void teachDialogSendsAndHandsTheSlotBack();
+    void statusColumnFollowsTheDialogsMoves();
 
 private:
     void Open();
@@ -294,6 +295,28 @@ void TestK7290VialMap::teachDialogSendsAndHandsTheSlotBack()
             ++answersLogged;
     }
     QCOMPARE(answersLogged, 3); // two reads sent, the second one's answer logged by the panel
+}
+
+void TestK7290VialMap::statusColumnFollowsTheDialogsMoves()
+{
+    Open();
+    QTest::mouseClick(FForm->VialMap, Qt::LeftButton, {}, QPoint(419, 629)); // the service station
+    QPointer<TSetPosDlg> dialog = SetPosDlg;
+    QVERIFY(dialog);
+    QVERIFY(WaitUntilIdle());
+    QCOMPARE(FForm->EPosXAxis->Text(), QStringLiteral("0.0"));
+    FForm->GetStatusTimer->start();
+    dialog->EPosX->SetText(QStringLiteral("30.0"));
+    dialog->findChild<QPushButton*>(QStringLiteral("btnMove"))->click();
+    // The panel's poll still reaches the panel while the dialog holds the answer slot; the dialog's
+    // own reads still reach the dialog.
+    QTRY_COMPARE_WITH_TIMEOUT(FForm->EPosXAxis->Text(), QStringLiteral("30.0"), 15000);
+    QVERIFY(dialog);
+    dialog->EPosX->SetText(QStringLiteral("0.0"));
+    dialog->findChild<QPushButton*>(QStringLiteral("btnRead"))->click();
+    QTRY_COMPARE(dialog->EPosX->Text(), QStringLiteral("120.0"));
+    dialog->reject();
+    QTRY_VERIFY(!dialog);
 }
 
 QTEST_MAIN(TestK7290VialMap)
