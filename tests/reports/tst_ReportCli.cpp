@@ -1,4 +1,6 @@
 // orvan-cli report, run as a separate process the way scripts use it.
+#include "PdfWords.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +10,8 @@
 #include <QTest>
 
 namespace {
+
+using namespace ReportTestKit;
 
 struct TRun
 {
@@ -51,32 +55,6 @@ int PageCount(const QByteArray& pdf)
 {
     static const QRegularExpression page(QStringLiteral(R"(/Type\s*/Page(?!s))"));
     return int(QString::fromLatin1(pdf).count(page));
-}
-
-struct TWord
-{
-    QString Text;
-    double X;
-    double Y;
-};
-
-// The words of a PDF with their top-left corners in 0.1 mm, from poppler's pdftotext.
-QList<TWord> Words(const QString& pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re"));
-    QList<TWord> words;
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        // Points to 0.1 mm: 254 / 72.
-        words.append({match.captured(3), match.captured(1).toDouble() * 254 / 72,
-                      match.captured(2).toDouble() * 254 / 72});
-    }
-    return words;
 }
 
 } // namespace
@@ -156,8 +134,9 @@ void TestReportCli::textAtDesignedPositions()
                                         [&](const TWord& w) { return w.Text == QLatin1String(text); });
         QVERIFY2(found != words.end(), text);
         QVERIFY2(
-            qAbs(found->X - x) <= 1.0 && qAbs(found->Y - y) <= 1.0,
-            qPrintable(QStringLiteral("%1 at %2, %3").arg(QLatin1String(text)).arg(found->X).arg(found->Y)));
+            qAbs(found->Left - x) <= 1.0 && qAbs(found->Top - y) <= 1.0,
+            qPrintable(
+                QStringLiteral("%1 at %2, %3").arg(QLatin1String(text)).arg(found->Left).arg(found->Top)));
     }
     // The title is centred between the logo box and the right edge: (550 + 2000) / 2.
     const auto first =
@@ -165,8 +144,8 @@ void TestReportCli::textAtDesignedPositions()
     const auto last =
         std::find_if(words.begin(), words.end(), [](const TWord& w) { return w.Text == "PROTOCOL"; });
     QVERIFY(first != words.end() && last != words.end());
-    QVERIFY(first->X > 550 && first->X < 1275);
-    QVERIFY(qAbs(first->Y - last->Y) < 0.5);
+    QVERIFY(first->Left > 550 && first->Left < 1275);
+    QVERIFY(qAbs(first->Top - last->Top) < 0.5);
 }
 
 void TestReportCli::simulatedMark()

@@ -1,19 +1,17 @@
 // The detector's sections of the test protocol: the three settings blocks and the spectrum scan, on the
 // recording canvas, in the data file, and in the PDF that orvan-cli writes.
-#include "reports/RecordingCanvas.h"
-#include "reports/ReportPage.h"
+#include "ReportTestKit.h"
 #include "reports/ScanChart.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-const QColor ValueGrey(238, 238, 238);
+using namespace ReportTestKit;
+
 // The rows' x: L + 870.
 constexpr int X = 1070;
 
@@ -44,12 +42,6 @@ TK6040_Scan SomeScan()
     return scan;
 }
 
-struct TRendered
-{
-    TReportPage Page;
-    TRecordingCanvas Canvas;
-};
-
 std::unique_ptr<TRendered> Render(const TK6040_Params& params, const TK6040_Scan& scan = {},
                                   QMarginsF margins = QMarginsF(20, 10, 10, 15))
 {
@@ -70,16 +62,6 @@ std::optional<TDrawOp> OnlyText(const TRecordingCanvas& canvas, const QString& t
     return ops.first();
 }
 
-bool HasRect(const TRecordingCanvas& canvas, const TPageRect& rect, bool grey)
-{
-    for (const TDrawOp& op : canvas.Ops()) {
-        if (op.Kind == TDrawOp::opRectangle && op.Rect == rect &&
-            (!grey || (!op.Pen.Visible && op.Brush.Solid && op.Brush.Color == ValueGrey)))
-            return true;
-    }
-    return false;
-}
-
 int CountColour(const QImage& image, const QColor& colour)
 {
     int count = 0;
@@ -88,31 +70,6 @@ int CountColour(const QImage& image, const QColor& colour)
             count += image.pixelColor(x, y) == colour ? 1 : 0;
     }
     return count;
-}
-
-struct TWord
-{
-    QString Text;
-    double Left, Top, Right;
-};
-
-// The words of a PDF in 0.1 mm, from poppler's pdftotext.
-QList<TWord> Words(const QString& pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re"));
-    QList<TWord> words;
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        const double scale = 254.0 / 72.0;
-        words.append({match.captured(4), match.captured(1).toDouble() * scale,
-                      match.captured(2).toDouble() * scale, match.captured(3).toDouble() * scale});
-    }
-    return words;
 }
 
 } // namespace

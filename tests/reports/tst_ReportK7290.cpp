@@ -1,19 +1,16 @@
 // The autosampler's sections of the test protocol: the system settings block and the eight sections with
 // motor, port and rack settings, on the recording canvas, in the data file, and in the PDF that orvan-cli
 // writes.
-#include "reports/RecordingCanvas.h"
-#include "reports/ReportPage.h"
+#include "ReportTestKit.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
-const QColor ValueGrey(238, 238, 238);
+using namespace ReportTestKit;
 
 // On the default page: L 200, T 100, R 2000; the three columns start at 200, 810 and 1420.
 constexpr int Shown = 1350; // xs + 300 with xs = L + 850
@@ -40,12 +37,6 @@ TK7290ReportRecords SomeRecords()
     return r;
 }
 
-struct TRendered
-{
-    TReportPage Page;
-    TRecordingCanvas Canvas;
-};
-
 std::unique_ptr<TRendered> Render(const TK7290ReportRecords& records, double topMargin = 10)
 {
     auto rendered = std::make_unique<TRendered>();
@@ -67,16 +58,6 @@ bool HasText(const TRecordingCanvas& canvas, const QString& text, int x, int y, 
     return false;
 }
 
-bool HasRect(const TRecordingCanvas& canvas, const TPageRect& rect, bool grey)
-{
-    for (const TDrawOp& op : canvas.Ops()) {
-        if (op.Kind == TDrawOp::opRectangle && op.Rect == rect &&
-            (!grey || (!op.Pen.Visible && op.Brush.Solid && op.Brush.Color == ValueGrey)))
-            return true;
-    }
-    return false;
-}
-
 // The text drawn with its left edge at (x, y), if any.
 QStringList TextsAt(const TRecordingCanvas& canvas, int x, int y)
 {
@@ -92,31 +73,6 @@ const TPageFont Label{"Arial", 8, false, Qt::black};
 const TPageFont Value{"Arial", 8, true, Qt::black};
 const TPageFont RawText{"Courier New", 8, false, Qt::black};
 const TPageFont RawValue{"Courier New", 8, true, Qt::black};
-
-struct TWord
-{
-    QString Text;
-    double Left, Top, Right;
-};
-
-// The words of a PDF in 0.1 mm, from poppler's pdftotext.
-QList<TWord> Words(const QString& pdf)
-{
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    process.waitForFinished(30000);
-    static const QRegularExpression word(QStringLiteral(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re"));
-    QList<TWord> words;
-    const QString html = QString::fromUtf8(process.readAllStandardOutput());
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        const double scale = 254.0 / 72.0;
-        words.append({match.captured(4), match.captured(1).toDouble() * scale,
-                      match.captured(2).toDouble() * scale, match.captured(3).toDouble() * scale});
-    }
-    return words;
-}
 
 } // namespace
 

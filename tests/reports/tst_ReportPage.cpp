@@ -1,6 +1,5 @@
 // The report page drawn on the recording canvas: positions, fonts and colours in 0.1 mm.
-#include "reports/RecordingCanvas.h"
-#include "reports/ReportPage.h"
+#include "ReportTestKit.h"
 
 #include <QFontInfo>
 #include <QTest>
@@ -17,7 +16,8 @@ bool operator==(const TDrawOp& a, const TDrawOp& b)
 
 namespace {
 
-const QColor ValueGrey(238, 238, 238);
+using namespace ReportTestKit;
+
 const QColor Silver(192, 192, 192);
 
 const QStringList InfoLabels = {"Manufacturer ID:", "Device ID:",        "OEM ID:", "OEM Device ID:",
@@ -47,12 +47,6 @@ QPageLayout WithMargins(double left, double top, double right, double bottom)
     setup.setMargins(QMarginsF(left, top, right, bottom));
     return setup;
 }
-
-struct TRendered
-{
-    TReportPage Page;
-    TRecordingCanvas Canvas;
-};
 
 std::unique_ptr<TRendered> Render(TActiveInstrument instrument, const TCommon_Data_DeviceData& device,
                                   const QPageLayout& setup = DefaultPageSetup(), bool simulated = false)
