@@ -218,9 +218,7 @@ TCommandPlan PlanCommand(const TCommandRecipe& recipe,
             Q_ASSERT(input);
             const TTypedValue value = ConvertTyped(text(control), input->Field(), locale);
             if (!value) {
-                plan.Refusal = value.TypingError
-                                   ? value.Refusal
-                                   : value.Refusal + QLatin1Char(' ') + WhatWasSent(plan.Writes());
+                RefusePlan(plan, value.Refusal, value.TypingError);
                 return plan;
             }
             converted.insert(control, value.Value);

@@ -30,14 +30,7 @@ TTypedField IntegerField(const char* caption, bool wide)
 bool Write(TCommandPlan& plan, const char* field, const QString& text, const TTypedField& typed, int digits,
            const QLocale& locale)
 {
-    const TTypedValue value = ConvertTyped(text, typed, locale);
-    if (!value) {
-        plan.Refusal =
-            value.TypingError ? value.Refusal : value.Refusal + QLatin1Char(' ') + WhatWasSent(plan.Writes());
-        return false;
-    }
-    plan.Write(QString::fromLatin1(field), Dec2Hex(static_cast<std::int32_t>(value.Value), digits));
-    return true;
+    return WriteTyped(plan, QString::fromLatin1(field), text, typed, digits, locale);
 }
 
 const char* const SequenceStatusReads[] = {
@@ -66,24 +59,19 @@ QString OutOfRange(const char* caption, const QString& text, const QString& unit
         .arg(FieldCaption(QString::fromUtf8(caption)), text.trimmed(), unit, low, high);
 }
 
-void Refuse(TCommandPlan& plan, const QString& refusal, bool typingError)
-{
-    plan.Refusal = typingError ? refusal : refusal + QLatin1Char(' ') + WhatWasSent(plan.Writes());
-}
-
 // A wash count: an integer from 0 to 15, as the word has four bits for it.
 std::optional<int> WashCount(TCommandPlan& plan, const char* caption, const QString& text,
                              const QLocale& locale)
 {
     const std::optional<qint64> value = ParseInteger(text, locale);
     if (!value) {
-        Refuse(plan, NotAnIntegerMessage(text), true);
+        RefusePlan(plan, NotAnIntegerMessage(text), true);
         return std::nullopt;
     }
     if (*value < 0 || *value > 15) {
-        Refuse(plan,
-               OutOfRange(caption, text, QStringLiteral(" x"), QStringLiteral("0"), QStringLiteral("15")),
-               false);
+        RefusePlan(plan,
+                   OutOfRange(caption, text, QStringLiteral(" x"), QStringLiteral("0"), QStringLiteral("15")),
+                   false);
         return std::nullopt;
     }
     return int(*value);
@@ -94,7 +82,7 @@ bool WriteSpeed(TCommandPlan& plan, const char* field, const char* caption, cons
 {
     const std::optional<double> percent = ParseFloat(text, locale);
     if (!percent) {
-        Refuse(plan, NotAFloatMessage(text), true);
+        RefusePlan(plan, NotAFloatMessage(text), true);
         return false;
     }
     constexpr qint64 max = 0xFFFF;
@@ -103,10 +91,10 @@ bool WriteSpeed(TCommandPlan& plan, const char* field, const char* caption, cons
     if (!fits) {
         // Rounded down, so that the largest value named still fits.
         const double highest = std::floor(double(max) / FullSyringeSpeed * 1000.0) / 10.0;
-        Refuse(plan,
-               OutOfRange(caption, text, QStringLiteral(" %"), FormatFixed(0, 4, 1, locale),
-                          FormatFixed(highest, 4, 1, locale)),
-               false);
+        RefusePlan(plan,
+                   OutOfRange(caption, text, QStringLiteral(" %"), FormatFixed(0, 4, 1, locale),
+                              FormatFixed(highest, 4, 1, locale)),
+                   false);
         return false;
     }
     plan.Write(QString::fromLatin1(field),

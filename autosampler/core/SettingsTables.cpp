@@ -399,10 +399,11 @@ TCommandPlan PlanSettingsWrite(const TSettingGroup& group,
         case K::ListIndex:
         case K::SyringeType: {
             if (content.Index < 0 || content.Index >= int(SettingItems(*row).size())) {
-                plan.Refusal =
-                    QStringLiteral("No item is selected in \"%1\". Choose one from the list and write "
-                                   "again. %2")
-                        .arg(FieldCaption(row->CaptionText()), WhatWasSent(plan.Writes()));
+                RefusePlan(plan,
+                           QStringLiteral("No item is selected in \"%1\". Choose one from the list and write "
+                                          "again.")
+                               .arg(FieldCaption(row->CaptionText())),
+                           false);
                 return plan;
             }
             plan.Write(field, Dec2Hex(row->Kind == K::SyringeType ? content.Index + 1 : content.Index, 4));
@@ -420,15 +421,8 @@ TCommandPlan PlanSettingsWrite(const TSettingGroup& group,
         typed.IntegerText = row->Kind != K::Number;
         typed.Decimals = row->Kind == K::Number ? row->Decimals : 0;
         typed.Wide = row->IsWide();
-        const TTypedValue value = ConvertTyped(content.Text, typed, locale);
-        if (!value) {
-            // A typing error reads as the conversion-error box always did; a value out of range says what
-            // went.
-            plan.Refusal = value.TypingError ? value.Refusal
-                                             : value.Refusal + QLatin1Char(' ') + WhatWasSent(plan.Writes());
+        if (!WriteTyped(plan, field, content.Text, typed, typed.Wide ? 8 : 4, locale))
             return plan;
-        }
-        plan.Write(field, Dec2Hex(static_cast<std::int32_t>(value.Value), typed.Wide ? 8 : 4));
     }
     return plan;
 }

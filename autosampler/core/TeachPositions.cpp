@@ -42,18 +42,10 @@ QString Text(const char* name)
     return QString::fromLatin1(name);
 }
 
-// Converts and appends one write; false (with the plan's refusal set) when the value was refused.
 bool Write(TCommandPlan& plan, const char* field, const QString& text, const TTypedField& typed, int digits,
            const QLocale& locale)
 {
-    const TTypedValue value = ConvertTyped(text, typed, locale);
-    if (!value) {
-        plan.Refusal =
-            value.TypingError ? value.Refusal : value.Refusal + QLatin1Char(' ') + WhatWasSent(plan.Writes());
-        return false;
-    }
-    plan.Write(Text(field), Dec2Hex(static_cast<std::int32_t>(value.Value), digits));
-    return true;
+    return WriteTyped(plan, Text(field), text, typed, digits, locale);
 }
 
 } // namespace

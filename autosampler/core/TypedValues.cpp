@@ -2,6 +2,7 @@
 
 #include "autosampler/core/AutosamplerUnits.h"
 #include "util/NumberFormat.h"
+#include "util/StrUtils.h"
 #include "util/Units.h"
 
 #include <cmath>
@@ -82,6 +83,23 @@ QString WhatWasSent(int writesBefore)
         return QStringLiteral("The value before it was sent; this value and the ones after it were not.");
     return QStringLiteral("The %1 values before it were sent; this value and the ones after it were not.")
         .arg(writesBefore);
+}
+
+void RefusePlan(TCommandPlan& plan, const QString& refusal, bool typingError)
+{
+    plan.Refusal = typingError ? refusal : refusal + QLatin1Char(' ') + WhatWasSent(plan.Writes());
+}
+
+bool WriteTyped(TCommandPlan& plan, const QString& field, const QString& text, const TTypedField& typed,
+                int digits, const QLocale& locale)
+{
+    const TTypedValue value = ConvertTyped(text, typed, locale);
+    if (!value) {
+        RefusePlan(plan, value.Refusal, value.TypingError);
+        return false;
+    }
+    plan.Write(field, Dec2Hex(static_cast<std::int32_t>(value.Value), digits));
+    return true;
 }
 
 TTypedValue ConvertTyped(const QString& text, const TTypedField& field, const QLocale& locale)

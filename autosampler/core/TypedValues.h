@@ -4,6 +4,8 @@
 // unit. Nothing malformed is ever handed on to be sent.
 #pragma once
 
+#include "autosampler/core/CommandPlan.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -49,3 +51,12 @@ QString FieldCaption(const QString& caption);
 
 // For a refusal in the middle of a button's writes: whether the writes before it went out.
 QString WhatWasSent(int writesBefore);
+
+// Ends `plan` with a refusal: a typing error as it stands (the conversion-error box), any other refusal
+// followed by what of the plan still goes out.
+void RefusePlan(TCommandPlan& plan, const QString& refusal, bool typingError);
+
+// Converts `text` and appends its write as `digits` hexadecimal digits; false, with the plan refused,
+// when the value does not convert or does not fit.
+bool WriteTyped(TCommandPlan& plan, const QString& field, const QString& text, const TTypedField& typed,
+                int digits, const QLocale& locale = QLocale());
