@@ -6,6 +6,19 @@
 
 TCommon_Data_DeviceData Common_Data_DeviceData;
 
+const QStringList& IdentityFields()
+{
+    static const QStringList fields = {QStringLiteral("ManufacturerDeviceID"),
+                                       QStringLiteral("ManufacturerID"),
+                                       QStringLiteral("OEMDeviceID"),
+                                       QStringLiteral("OEMID"),
+                                       QStringLiteral("Serial"),
+                                       QStringLiteral("DeviceClass"),
+                                       QStringLiteral("Version"),
+                                       QStringLiteral("Options")};
+    return fields;
+}
+
 QString VersionText(const QString& data)
 {
     return FormatFixed(Hex2Dec(data) / Units::VersionScale, 4, 2);

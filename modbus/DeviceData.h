@@ -2,10 +2,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
-struct TCommon_Data_DeviceData {
+struct TCommon_Data_DeviceData
+{
     QString ManufacturerDeviceID;
     QString ManufacturerID;
     QString OEMDeviceID;
@@ -17,6 +19,9 @@ struct TCommon_Data_DeviceData {
 };
 
 extern TCommon_Data_DeviceData Common_Data_DeviceData;
+
+// The identity registers in the order the panels read them.
+const QStringList& IdentityFields();
 
 // Version register text (firmware version × 100) as shown: "0064" -> "1.00" (locale decimal separator).
 QString VersionText(const QString& data);

@@ -598,9 +598,8 @@ void TDevicePanel::acSaveLogExecute()
 
 void TDevicePanel::acReadInfoExecute()
 {
-    for (const char* field : {"ManufacturerDeviceID", "ManufacturerID", "OEMDeviceID", "OEMID", "Serial",
-                              "DeviceClass", "Version", "Options"})
-        SendRxCOMItem(QLatin1String(field));
+    for (const QString& field : IdentityFields())
+        SendRxCOMItem(field);
 }
 
 void TDevicePanel::acWriteInfoExecute()

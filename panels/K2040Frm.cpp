@@ -521,9 +521,8 @@ void TK2040Frm::acPrintExecute()
 {
     if (FReportTail || !PortOpen() || UserState() == usNone)
         return;
-    for (const char* field : {"ManufacturerDeviceID", "ManufacturerID", "OEMDeviceID", "OEMID", "Serial",
-                              "DeviceClass", "Version", "Options"})
-        SendRxCOMItem(QLatin1String(field));
+    for (const QString& field : IdentityFields())
+        SendRxCOMItem(field);
     FReportTail = TxItem;
 }
 

@@ -288,18 +288,6 @@ QStringList SettingFields(std::initializer_list<TSettingGroupId> groups)
     return fields;
 }
 
-QStringList IdentityFields()
-{
-    return {QStringLiteral("ManufacturerDeviceID"),
-            QStringLiteral("ManufacturerID"),
-            QStringLiteral("OEMDeviceID"),
-            QStringLiteral("OEMID"),
-            QStringLiteral("Serial"),
-            QStringLiteral("DeviceClass"),
-            QStringLiteral("Version"),
-            QStringLiteral("Options")};
-}
-
 std::span<const TSettingGroupId> ReadAllGroups()
 {
     return ReadAllOrder;

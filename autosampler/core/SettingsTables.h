@@ -6,6 +6,7 @@
 
 #include "autosampler/core/CommandPlan.h"
 #include "autosampler/core/TypedValues.h"
+#include "modbus/DeviceData.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -86,8 +87,6 @@ const TSettingRow* FindSetting(const QString& field);
 // Every register of the groups, in their read order.
 QStringList SettingFields(std::initializer_list<TSettingGroupId> groups);
 
-// The identity registers as every panel reads them.
-QStringList IdentityFields();
 // "Read All": the identity, then these groups, 75 reads in all.
 std::span<const TSettingGroupId> ReadAllGroups();
 QStringList ReadAllFields();

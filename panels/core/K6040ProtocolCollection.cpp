@@ -20,23 +20,15 @@ TK6040ProtocolCollection::TK6040ProtocolCollection(const TModbus& map, TCommon_D
 
 const QStringList& TK6040ProtocolCollection::Fields()
 {
-    static const QStringList fields = {QStringLiteral("ManufacturerDeviceID"),
-                                       QStringLiteral("ManufacturerID"),
-                                       QStringLiteral("OEMDeviceID"),
-                                       QStringLiteral("OEMID"),
-                                       QStringLiteral("Serial"),
-                                       QStringLiteral("DeviceClass"),
-                                       QStringLiteral("Version"),
-                                       QStringLiteral("Options"),
-                                       QStringLiteral("u16_DAC_Offset_Zero_1"),
-                                       QStringLiteral("u16_DAC_Offset_Zero_2"),
-                                       QStringLiteral("u16_DAC_Offset_Span_1"),
-                                       QStringLiteral("u16_DAC_Offset_Span_2"),
-                                       QStringLiteral("u16_FilterWL"),
-                                       QStringLiteral("u32_Runtime_D2"),
-                                       QStringLiteral("u32_Ignitions_D2"),
-                                       QStringLiteral("u32_Energy_D2"),
-                                       LastField};
+    static const QStringList fields = IdentityFields() + QStringList{QStringLiteral("u16_DAC_Offset_Zero_1"),
+                                                                     QStringLiteral("u16_DAC_Offset_Zero_2"),
+                                                                     QStringLiteral("u16_DAC_Offset_Span_1"),
+                                                                     QStringLiteral("u16_DAC_Offset_Span_2"),
+                                                                     QStringLiteral("u16_FilterWL"),
+                                                                     QStringLiteral("u32_Runtime_D2"),
+                                                                     QStringLiteral("u32_Ignitions_D2"),
+                                                                     QStringLiteral("u32_Energy_D2"),
+                                                                     LastField};
     return fields;
 }
 
