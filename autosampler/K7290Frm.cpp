@@ -524,35 +524,20 @@ void TK7290Frm::ShowPositions(const TK7180PositionBlock& block)
 
 // --- receiving -------------------------------------------------------------------------------------------
 
-void TK7290Frm::LogSentPacket(const TComQueueItemPtr& item)
-{
-    // The sequence status poll stays out of the log like the status column's.
-    FLogRequest = !IsSequencePoll(item);
-    TDevicePanel::LogSentPacket(item);
-    FLogRequest = true;
-}
-
-void TK7290Frm::ReceivePacket(const TComQueueItemPtr& item)
-{
-    // The status column's own poll stays out of the log, its requests and its answers.
-    FLogAnswer = !IsPanelPoll(item);
-    TDevicePanel::ReceivePacket(item);
-    FLogAnswer = true;
-}
-
 bool TK7290Frm::IsPanelPoll(const TComQueueItemPtr& item) const
 {
     return item && (item == FPoll[0] || item == FPoll[1] || IsSequencePoll(item));
 }
 
-bool TK7290Frm::IsLoggedWhenSent(const QString& field) const
+// The panel's own polls stay out of the log, their requests and their answers.
+bool TK7290Frm::IsLoggedWhenSent(const TComQueueItemPtr& item) const
 {
-    return FLogRequest && TDevicePanel::IsLoggedWhenSent(field);
+    return !IsSequencePoll(item) && TDevicePanel::IsLoggedWhenSent(item);
 }
 
-bool TK7290Frm::IsLoggedWhenReceived(const QString& /*field*/) const
+bool TK7290Frm::IsLoggedWhenReceived(const TComQueueItemPtr& item) const
 {
-    return FLogAnswer;
+    return !IsPanelPoll(item);
 }
 
 void TK7290Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)

@@ -224,16 +224,13 @@ public:
     void Button4Click(); // "Clear Vial-Error"
     void SequenceTimerTimer();
 
-    // The sequence poll keeps its requests out of the log.
-    void LogSentPacket(const TComQueueItemPtr& item) override;
-    void ReceivePacket(const TComQueueItemPtr& item) override;
     // The decoders in dispatch order.
     const TReceiveDispatcher& Dispatcher() const { return FDispatcher; }
 
 protected:
     void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
-    bool IsLoggedWhenSent(const QString& field) const override;
-    bool IsLoggedWhenReceived(const QString& field) const override;
+    bool IsLoggedWhenSent(const TComQueueItemPtr& item) const override;
+    bool IsLoggedWhenReceived(const TComQueueItemPtr& item) const override;
     void PortStateChanged() override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -288,8 +285,6 @@ private:
     bool FReadAllCheckPending = false;
     // The two reads of the last status poll; the next poll waits until they were answered.
     std::array<TComQueueItemPtr, 2> FPoll;
-    bool FLogAnswer = true;
-    bool FLogRequest = true;
     // The reads of the last sequence status round; the next round waits until they were answered.
     QList<TComQueueItemPtr> FSequencePoll;
     bool FSequenceBusySeen = false; // the controller reported "BUSY" since "Start"

@@ -622,9 +622,9 @@ void TDevicePanel::acWriteInfoExecute()
         SendTxCOMItem(QStringLiteral("CommonCmdsOwner_OrvanDeviceDataSave"), QStringLiteral("0001"));
 }
 
-bool TDevicePanel::IsLoggedWhenSent(const QString& field) const
+bool TDevicePanel::IsLoggedWhenSent(const TComQueueItemPtr& item) const
 {
-    return field != QLatin1String("STATUS_REGS") && field != QLatin1String("MOTORPOS_REGS");
+    return item->Field != QLatin1String("STATUS_REGS") && item->Field != QLatin1String("MOTORPOS_REGS");
 }
 
 void TDevicePanel::RowLogged()
@@ -634,7 +634,7 @@ void TDevicePanel::RowLogged()
 
 void TDevicePanel::LogSentPacket(const TComQueueItemPtr& item)
 {
-    if (IsLoggedWhenSent(item->Field)) {
+    if (IsLoggedWhenSent(item)) {
         ComLog->AppendSent(*item);
         RowLogged();
     }
@@ -657,7 +657,7 @@ void TDevicePanel::ReceivePacket(const TComQueueItemPtr& item)
         DecodeIdentity(item->Field, tokens);
         DecodeAnswer(*item, tokens);
     }
-    if (!IsLoggedWhenReceived(item->Field))
+    if (!IsLoggedWhenReceived(item))
         return;
     UpdateStatusBar();
     ComLog->AppendReply(*item);
@@ -666,7 +666,7 @@ void TDevicePanel::ReceivePacket(const TComQueueItemPtr& item)
 
 void TDevicePanel::LogUnmatched(const QString& packet)
 {
-    if (!IsLoggedWhenReceived(QString()))
+    if (!IsLoggedWhenReceived(nullptr))
         return;
     ComLog->AppendUnmatched(packet);
     RowLogged();

@@ -120,7 +120,7 @@ public:
     void acSaveLogExecute();
 
     // The bodies of the panel unit's OnSendPacket / OnReceivePacket.
-    virtual void LogSentPacket(const TComQueueItemPtr& item);
+    void LogSentPacket(const TComQueueItemPtr& item);
     virtual void ReceivePacket(const TComQueueItemPtr& item);
 
     // Whether an item brought a value: answered, not refused, with data. Time-outs, exception answers and
@@ -173,11 +173,11 @@ protected:
     // The panel's own decoders, chosen by the register name; identity registers are decoded before.
     // They run for answers and time-outs (an empty answer), never for items that did not go out.
     virtual void DecodeAnswer(const TComQueueItem& /*item*/, const TModBusTokens& /*tokens*/) {}
-    // Frames of these registers are not logged when sent (status polling).
-    virtual bool IsLoggedWhenSent(const QString& field) const;
+    // Whether a request is logged when sent; status polling is not.
+    virtual bool IsLoggedWhenSent(const TComQueueItemPtr& item) const;
     // Answers are logged too, unless the panel's log holds sent frames only. A frame that answered no
-    // request is asked about with an empty name.
-    virtual bool IsLoggedWhenReceived(const QString& /*field*/) const { return true; }
+    // request is asked about with a null item.
+    virtual bool IsLoggedWhenReceived(const TComQueueItemPtr& /*item*/) const { return true; }
     // Called when the port opened or closed, after the status bar was refreshed.
     virtual void PortStateChanged() {}
 

@@ -790,14 +790,14 @@ void TK2040Frm::AddVacuumReading(int value)
     lblVacuumPlot->setText(QStringLiteral("Current Vacuum Level: %1 mBar").arg(value));
 }
 
-bool TK2040Frm::IsLoggedWhenSent(const QString& field) const
+bool TK2040Frm::IsLoggedWhenSent(const TComQueueItemPtr& item) const
 {
-    return field != VacuumField && TDevicePanel::IsLoggedWhenSent(field);
+    return item->Field != VacuumField && TDevicePanel::IsLoggedWhenSent(item);
 }
 
-bool TK2040Frm::IsLoggedWhenReceived(const QString& field) const
+bool TK2040Frm::IsLoggedWhenReceived(const TComQueueItemPtr& item) const
 {
-    return field != VacuumField;
+    return !item || item->Field != VacuumField;
 }
 
 void TK2040Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)

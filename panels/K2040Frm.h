@@ -138,8 +138,8 @@ public:
 
 protected:
     void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
-    bool IsLoggedWhenSent(const QString& field) const override;
-    bool IsLoggedWhenReceived(const QString& field) const override;
+    bool IsLoggedWhenSent(const TComQueueItemPtr& item) const override;
+    bool IsLoggedWhenReceived(const TComQueueItemPtr& item) const override;
     void PortStateChanged() override;
 
 private:

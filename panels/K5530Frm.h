@@ -67,7 +67,7 @@ public:
 
 protected:
     void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
-    bool IsLoggedWhenReceived(const QString& /*field*/) const override { return false; }
+    bool IsLoggedWhenReceived(const TComQueueItemPtr& /*item*/) const override { return false; }
     void closeEvent(QCloseEvent* event) override;
 
 private:
