@@ -112,14 +112,6 @@ TSetPosDlg::TSetPosDlg(QWidget* parent)
     connect(BitBtn5, &QPushButton::clicked, this, &TSetPosDlg::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TSetPosDlg::BitBtn6Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-
-    // Answers reach this dialog through its global reference only, so none can reach it once it is gone.
-    if (APPDataModule) {
-        APPDataModule->OnRxItem = [](const TComQueueItemPtr& item) {
-            if (SetPosDlg)
-                SetPosDlg->ReceivePacket(item);
-        };
-    }
 }
 
 TSetPosDlg::~TSetPosDlg() = default;
@@ -144,7 +136,15 @@ void TSetPosDlg::SendRxCOMItem(const QString& field)
         MessageBoxes::Error(this, read.Refusal);
         return;
     }
-    TxItem = read.Item;
+    Queue(read.Item);
+}
+
+void TSetPosDlg::Queue(const TComQueueItemPtr& item)
+{
+    TxItem = item;
+    // Its report comes here only, and none once the dialog is gone.
+    TxItem->Owner = {this, [this](const TComQueueItemPtr& reported) { ReceivePacket(reported); }};
+    TxItem->Batch = FBatch;
     APPDataModule->COM_SendStr(TxItem);
 }
 
@@ -157,13 +157,13 @@ bool TSetPosDlg::SendTxCOMItem(const QString& field, const QString& data)
         MessageBoxes::Error(this, write.Refusal);
         return false;
     }
-    TxItem = write.Item;
-    APPDataModule->COM_SendStr(TxItem);
+    Queue(write.Item);
     return true;
 }
 
 bool TSetPosDlg::QueuePlan(const TCommandPlan& plan)
 {
+    FBatch = std::make_shared<TComBatch>();
     return QueuePlanOf(
         this, plan, [this](const QString& field) { SendRxCOMItem(field); },
         [this](const QString& field, const QString& data) { return SendTxCOMItem(field, data); });

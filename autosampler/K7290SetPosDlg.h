@@ -1,6 +1,6 @@
 // The position teach dialog: reads, writes and tries out one of the autosampler's fixed positions (X/Y
-// and the two needle depths). While it is open it holds the data module's answer slot; the frames it
-// sends still go to the autosampler window's log. Whoever opens it takes the slot back when it closes.
+// and the two needle depths). It gets the answers to its own requests, whatever else is running; the
+// frames it sends and their answers go to the autosampler window's log.
 #pragma once
 
 #include "autosampler/core/TeachPositions.h"
@@ -54,11 +54,14 @@ private:
     void SendRxCOMItem(const QString& field);
     bool SendTxCOMItem(const QString& field, const QString& data);
     bool QueuePlan(const TCommandPlan& plan);
+    void Queue(const TComQueueItemPtr& item);
     TTeachInput Input() const;
 
     std::unique_ptr<TModbus> ModBus;
     int FPosType = ptStart1;
     bool FShown = false;
+    // The items of the plan being queued: a failed write stops the rest of it.
+    TComBatchPtr FBatch;
 };
 
 extern QPointer<TSetPosDlg> SetPosDlg;

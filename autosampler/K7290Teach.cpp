@@ -129,16 +129,5 @@ void TK7290Frm::OpenTeachDialog(const QString& caption, TPosType posType, bool r
     dialog->SetPosType(posType);
     if (readFirst)
         dialog->btnReadClick();
-    // The dialog took the answer slot; the panel holds it again the moment the dialog closes. Meanwhile
-    // the panel's own polls still reach it, so the status column follows the axes the dialog moves.
-    if (APPDataModule) {
-        APPDataModule->OnRxItem = [](const TComQueueItemPtr& item) {
-            if (K7290Frm && K7290Frm->IsPanelPoll(item))
-                K7290Frm->ReceivePacket(item);
-            else if (SetPosDlg)
-                SetPosDlg->ReceivePacket(item);
-        };
-    }
-    connect(dialog, &QDialog::finished, this, [this] { FormCreate<K7290Frm>(); });
     dialog->open();
 }

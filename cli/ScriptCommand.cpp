@@ -90,10 +90,12 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     if (parser.isSet(baud))
         module.ComPort1->SetBaudRate(parser.value(baud).toInt());
     QString lineError;
-    QObject::connect(&module, &TAPPDataModule::ComError, [&lineError](const QString& message) {
+    const auto keepFirstError = [&lineError](const QString& message) {
         if (lineError.isEmpty())
             lineError = message;
-    });
+    };
+    QObject::connect(&module, &TAPPDataModule::ComError, keepFirstError);
+    QObject::connect(&module, &TAPPDataModule::LineLost, keepFirstError);
     if (!module.ComPort1->Open()) {
         io.err << "orvan-cli: " << (lineError.isEmpty() ? QStringLiteral("cannot open the port") : lineError)
                << '\n';
@@ -184,7 +186,7 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
         drained();
     });
     // A lost line ends everything: the port closes and what is still queued is reported as not sent.
-    QObject::connect(&module, &TAPPDataModule::ComError, &loop, [&] {
+    QObject::connect(&module, &TAPPDataModule::LineLost, &loop, [&] {
         engine.Stop();
         module.ComPort1->Close();
         loop.quit();

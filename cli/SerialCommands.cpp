@@ -90,10 +90,12 @@ TRunEnd Run(const QCommandLineParser& parser, TSession& session, TCliStreams io)
     if (parser.isSet(QStringLiteral("baud")))
         module.ComPort1->SetBaudRate(parser.value(QStringLiteral("baud")).toInt());
 
-    QObject::connect(&module, &TAPPDataModule::ComError, [&end](const QString& message) {
+    const auto keepFirstError = [&end](const QString& message) {
         if (end.Error.isEmpty())
             end.Error = message;
-    });
+    };
+    QObject::connect(&module, &TAPPDataModule::ComError, keepFirstError);
+    QObject::connect(&module, &TAPPDataModule::LineLost, keepFirstError);
     if (!module.ComPort1->Open()) {
         for (const TComQueueItemPtr& item : session.Items)
             item->Outcome = TComOutcome::NotSent;
@@ -140,6 +142,7 @@ QString Unanswered(const TComQueueItem& item)
     case TComOutcome::Answered:
         return {};
     case TComOutcome::NotSent:
+    case TComOutcome::Cancelled:
     case TComOutcome::Pending:
         return QStringLiteral("NOT SENT");
     case TComOutcome::TimedOut:

@@ -21,6 +21,8 @@ const char* OutcomeName(TComOutcome outcome)
         return "not sent";
     case TComOutcome::Abandoned:
         return "abandoned";
+    case TComOutcome::Cancelled:
+        return "cancelled";
     }
     return "";
 }
@@ -46,6 +48,9 @@ TAPPDataModule::TAPPDataModule(TTransportFactory transportFactory, QObject* pare
     FGuardTimer.setTimerType(Qt::PreciseTimer);
     FGuardTimer.setSingleShot(true);
     connect(&FGuardTimer, &QTimer::timeout, this, &TAPPDataModule::OnGuardTimer);
+    FRefusedTimer.setSingleShot(true);
+    FRefusedTimer.setInterval(0);
+    connect(&FRefusedTimer, &QTimer::timeout, this, &TAPPDataModule::ReportRefused);
 
     connect(ComPort1, &TComPort::RxBytes, ComDataPacket1, &TComDataPacket::Feed);
     connect(ComDataPacket1, &TComDataPacket::Packet, this, &TAPPDataModule::ComDataPacket1Packet);
@@ -56,6 +61,7 @@ TAPPDataModule::TAPPDataModule(TTransportFactory transportFactory, QObject* pare
         Q_EMIT StateChanged();
     });
     connect(ComPort1, &TComPort::AfterClose, this, &TAPPDataModule::OnPortClosed);
+    connect(ComPort1, &TComPort::Lost, this, &TAPPDataModule::OnLineLost);
 }
 
 TAPPDataModule::~TAPPDataModule()
@@ -71,9 +77,45 @@ void TAPPDataModule::COM_SendStr(const TComQueueItemPtr& AComQueueItem)
     if (!AComQueueItem)
         return;
     AComQueueItem->Outcome = TComOutcome::Pending;
+    if (AComQueueItem->Batch && AComQueueItem->Access == mbaWrite)
+        ++AComQueueItem->Batch->Writes;
+    if (!ComPort1->Connected()) {
+        FRefused.push_back(AComQueueItem);
+        FRefusedTimer.start();
+        return;
+    }
     FComQueue.push_back(AComQueueItem);
     SchedulePoll();
     Q_EMIT StateChanged();
+}
+
+void TAPPDataModule::ReportRefused()
+{
+    std::deque<TComQueueItemPtr> refused;
+    refused.swap(FRefused);
+    for (const TComQueueItemPtr& item : refused)
+        ReportRx(item, TComOutcome::NotSent);
+    TellNotSent(int(refused.size()), 0);
+}
+
+void TAPPDataModule::TellNotSent(int notSent, int abandoned)
+{
+    if (notSent == 0 && abandoned == 0)
+        return;
+    QString text = QStringLiteral("The line to %1 is closed: ").arg(ComPort1->Port());
+    if (notSent == 1)
+        text += QStringLiteral("1 request was not sent");
+    else if (notSent > 1)
+        text += QStringLiteral("%1 requests were not sent").arg(notSent);
+    if (abandoned > 0)
+        text +=
+            QLatin1String(notSent > 0 ? "; " : "") + QStringLiteral("the request on the line got no answer");
+    Q_EMIT LineNotice(text + QLatin1Char('.'));
+}
+
+bool TAPPDataModule::IsCancelled(const TComQueueItem& item)
+{
+    return item.Access == mbaWrite && item.Batch && item.Batch->Stopped;
 }
 
 void TAPPDataModule::SchedulePoll()
@@ -105,10 +147,21 @@ void TAPPDataModule::ReportRx(const TComQueueItemPtr& item, TComOutcome outcome)
     item->Outcome = outcome;
     item->IsTimeout = outcome == TComOutcome::TimedOut;
     qCDebug(lcOrvanComm, "%6lld ms  %s %s", Elapsed(), OutcomeName(outcome), qPrintable(item->Field));
-    // A copy, so a handler that replaces the slot does not destroy the procedure while it runs.
-    const TComItemEvent handler = OnRxItem;
-    if (handler)
-        handler(item);
+    if (item->Access == mbaWrite && item->Batch) {
+        // A write that was refused or went unanswered keeps the rest of its command back.
+        if (item->IsConfirmedWrite())
+            ++item->Batch->Confirmed;
+        else if (outcome == TComOutcome::Answered || outcome == TComOutcome::TimedOut)
+            item->Batch->Stopped = true;
+    }
+    // Copies, so a handler that replaces the slot or frees the item's owner does not destroy the
+    // procedure while it runs.
+    const TComItemOwner owner = item->Owner;
+    if (owner.Reaches())
+        owner.Handler(item);
+    const TComItemEvent observer = OnRxItem;
+    if (observer)
+        observer(item);
 }
 
 void TAPPDataModule::ReportTx(const TComQueueItemPtr& item)
@@ -131,20 +184,24 @@ void TAPPDataModule::OnTimer()
     FComQueue.pop_front();
     Q_EMIT StateChanged();
 
-    if (item->TxBuffer.isEmpty()) {
-        // Nothing to send: a request that was never built. It goes back unsent and the queue goes on.
+    if (item->TxBuffer.isEmpty() || IsCancelled(*item)) {
+        // Nothing to send: a request that was never built, or a write whose command stopped before it.
+        // It goes back unsent and the queue goes on.
         SchedulePoll();
-        ReportRx(item, TComOutcome::NotSent);
+        ReportRx(item, item->TxBuffer.isEmpty() ? TComOutcome::NotSent : TComOutcome::Cancelled);
         return;
     }
 
     ReportTx(item);
     if (!ComPort1->WriteStr(item->TxBuffer + QLatin1String("\r\n"))) {
-        // The queue is settled before the user is told: a message box may run its own event loop.
+        // A line that takes no more bytes is a lost line: the port closes, and with it the queue.
         const QString error = ComPort1->LastError();
         qCDebug(lcOrvanComm, "%6lld ms  write failed: %s", Elapsed(), qPrintable(error));
-        AbandonAll({}, item);
-        Q_EMIT ComError(error);
+        FComQueue.push_front(item);
+        if (ComPort1->Connected())
+            ComPort1->Lose(error);
+        else
+            OnPortClosed();
         return;
     }
     qCDebug(lcOrvanComm, "%6lld ms  tx %s  %s", Elapsed(), qPrintable(item->TxBuffer),
@@ -207,11 +264,17 @@ void TAPPDataModule::OnPortClosed()
     ComDataPacket1->Reset();
     qCDebug(lcOrvanComm, "%6lld ms  closed", Elapsed());
     // A command still queued must never reach the instrument after a reconnect.
-    AbandonAll(FLine == TLine::Waiting ? FCurrentComItem : TComQueueItemPtr(), {});
+    AbandonAll(FLine == TLine::Waiting ? FCurrentComItem : TComQueueItemPtr());
     Q_EMIT StateChanged();
 }
 
-void TAPPDataModule::AbandonAll(const TComQueueItemPtr& onLine, const TComQueueItemPtr& first)
+void TAPPDataModule::OnLineLost(const QString& reason)
+{
+    qCDebug(lcOrvanComm, "%6lld ms  lost: %s", Elapsed(), qPrintable(reason));
+    Q_EMIT LineLost(reason);
+}
+
+void TAPPDataModule::AbandonAll(const TComQueueItemPtr& onLine)
 {
     FComTimer.stop();
     FTimeoutTimer.stop();
@@ -220,12 +283,15 @@ void TAPPDataModule::AbandonAll(const TComQueueItemPtr& onLine, const TComQueueI
     FCurrentComItem.reset();
     std::deque<TComQueueItemPtr> unsent;
     unsent.swap(FComQueue);
-    if (first)
-        unsent.push_front(first);
     SetComState(csIdle);
     Q_EMIT StateChanged();
     if (onLine)
         ReportRx(onLine, TComOutcome::Abandoned);
-    for (const TComQueueItemPtr& item : unsent)
-        ReportRx(item, TComOutcome::NotSent);
+    int notSent = 0;
+    for (const TComQueueItemPtr& item : unsent) {
+        const bool cancelled = IsCancelled(*item);
+        notSent += cancelled ? 0 : 1;
+        ReportRx(item, cancelled ? TComOutcome::Cancelled : TComOutcome::NotSent);
+    }
+    TellNotSent(notSent, onLine ? 1 : 0);
 }

@@ -35,7 +35,9 @@ public:
     TComPort* const ComPort1;
     TComDataPacket* const ComDataPacket1;
 
-    // Puts the item at the end of the queue; returns at once.
+    // Puts the item at the end of the queue; returns at once. While the port is closed the item is refused:
+    // it is reported not sent once the caller has returned, and the refusals of one event are told once
+    // (LineNotice).
     void COM_SendStr(const TComQueueItemPtr& AComQueueItem);
     // Items still waiting in the queue, the one on the line not counted.
     int ComQueueCount() const { return static_cast<int>(FComQueue.size()); }
@@ -50,13 +52,22 @@ public:
     // Makes the serial lines of this module; a window that takes the line over opens its own with it.
     const TTransportFactory& TransportFactory() const { return ComPort1->Factory(); }
 
-    // Whoever owns the panel in front installs its procedures here; an empty slot is skipped.
+    // The line's observers, held by the panel whose log shows the line: every item is reported here just
+    // before it is written and once more when it ends, after its owner (the item's Owner) had it. An
+    // empty slot is skipped.
     TComItemEvent OnRxItem;
     TComItemEvent OnTxItem;
 
 Q_SIGNALS:
-    // For the user: port failures and "Port Not Open".
+    // For the user: a port that cannot be opened.
     void ComError(const QString& message);
+    // For the user, once per event and never blocking: the line was lost or closed with requests still
+    // waiting, or requests were queued while it was closed. "The line to /dev/ttyUSB0 is closed: 3
+    // requests were not sent."
+    void LineNotice(const QString& message);
+    // The line went away under the program (unplugged adapter, I/O error); the port is closed. Everything
+    // that drives the instrument stops on it; nothing resumes by itself.
+    void LineLost(const QString& reason);
     // A received frame that is not a well-formed answer to the request on the line (another slave or
     // function, data that is not what its byte count says, a wrong echo, a second answer, a late answer
     // after a time-out, or nothing on the line at all).
@@ -77,16 +88,25 @@ private:
     void OnGuardTimer();
     void ComDataPacket1Packet(const QString& packet);
     void OnPortClosed();
+    void OnLineLost(const QString& reason);
+    void ReportRefused();
+    // One notice for the requests an event left unsent (and the one it left unanswered).
+    void TellNotSent(int notSent, int abandoned);
     void SchedulePoll();
     void SetComState(TComState state);
     void ReportRx(const TComQueueItemPtr& item, TComOutcome outcome);
     void ReportTx(const TComQueueItemPtr& item);
-    // Reports `onLine` (a request that went out, if any) as abandoned, `first` and every queued item as
-    // not sent, and empties the queue.
-    void AbandonAll(const TComQueueItemPtr& onLine, const TComQueueItemPtr& first);
+    // Reports `onLine` (a request that went out, if any) as abandoned and every queued item as not sent,
+    // empties the queue and tells the user once.
+    void AbandonAll(const TComQueueItemPtr& onLine);
+    // Whether a write's batch stopped before its turn; such a write is reported cancelled.
+    static bool IsCancelled(const TComQueueItem& item);
     qint64 Elapsed() const { return FClock.elapsed(); }
 
     std::deque<TComQueueItemPtr> FComQueue;
+    // Items queued while the port was closed, reported not sent once their caller has returned.
+    std::deque<TComQueueItemPtr> FRefused;
+    QTimer FRefusedTimer;
     QTimer FComTimer;
     QTimer FTimeoutTimer;
     QTimer FGuardTimer;

@@ -27,6 +27,8 @@ TComLogKind ReplyKind(TComOutcome outcome)
         return TComLogKind::Timeout;
     case TComOutcome::NotSent:
         return TComLogKind::NotSent;
+    case TComOutcome::Cancelled:
+        return TComLogKind::Cancelled;
     case TComOutcome::Pending:
     case TComOutcome::Abandoned:
         break;

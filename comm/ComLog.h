@@ -44,6 +44,7 @@ enum class TComLogKind : std::uint8_t
     Unmatched, // a frame that was not the answer to the request on the line
     NotSent,   // the request never went out: the port was closed or lost before its turn
     Abandoned, // the request went out, but the port closed before its answer or time-out
+    Cancelled, // the request never went out: an earlier write of the same command failed
 };
 
 // Said in words where the engine saw no answer or a frame that was not the answer.
@@ -51,6 +52,7 @@ inline constexpr char NoAnswerNote[] = "no answer within 500 ms";
 inline constexpr char UnmatchedNote[] = "unmatched frame";
 inline constexpr char NotSentNote[] = "not sent: port closed";
 inline constexpr char AbandonedNote[] = "no answer: port closed";
+inline constexpr char CancelledNote[] = "not sent: an earlier write of the same command failed";
 
 struct TComLogRow
 {

@@ -48,6 +48,7 @@ TModBusTokens TokensOf(const TComLogRow& row)
         return ReadTokenize(row.Frame, ttRx, false);
     case TComLogKind::NotSent:
     case TComLogKind::Abandoned:
+    case TComLogKind::Cancelled:
         break;
     }
     return {};
@@ -62,6 +63,8 @@ QString MissingAnswerNote(TComLogKind kind)
         return QLatin1String(NotSentNote);
     case TComLogKind::Abandoned:
         return QLatin1String(AbandonedNote);
+    case TComLogKind::Cancelled:
+        return QLatin1String(CancelledNote);
     case TComLogKind::Tx:
     case TComLogKind::Rx:
     case TComLogKind::Unmatched:
@@ -100,7 +103,9 @@ TComLogCells ComLogCells(const TComLogRow& row, int event)
     cells[lcNumRegisters] = CountCell(tokens.NumRegs);
     cells[lcNumBytes] = CountCell(tokens.Numbytes);
     const QString missing = MissingAnswerNote(row.Kind);
-    if (!missing.isEmpty()) {
+    if (row.Kind == TComLogKind::Rx && IsExceptionAnswer(row.Frame)) {
+        cells[lcRawData] = NoteCell(QStringLiteral("refused: ") + ExceptionText(ExceptionCodeOf(row.Frame)));
+    } else if (!missing.isEmpty()) {
         cells[lcRawData] = NoteCell(missing);
     } else if (!tokens.Data.isEmpty()) {
         cells[lcRawData] = {

@@ -18,13 +18,15 @@ bool TComPort::Open()
 {
     if (Connected())
         return true;
+    FLost = false;
     if (!FTransport) {
         FTransport = FFactory();
         connect(FTransport.get(), &TSerialTransport::DataReceived, this, &TComPort::RxBytes);
         connect(FTransport.get(), &TSerialTransport::ConnectionLost, this, [this](const QString& reason) {
             FLastError = reason;
+            FLost = true;
             Q_EMIT AfterClose();
-            Q_EMIT Error(reason);
+            Q_EMIT Lost(reason);
         });
     }
     // Checked here, before the serial layer takes a lock file named after it.
@@ -45,10 +47,22 @@ bool TComPort::Open()
 
 void TComPort::Close()
 {
+    FLost = false;
     if (!Connected())
         return;
     FTransport->Close();
     Q_EMIT AfterClose();
+}
+
+void TComPort::Lose(const QString& reason)
+{
+    if (!Connected())
+        return;
+    FTransport->Close();
+    FLastError = reason;
+    FLost = true;
+    Q_EMIT AfterClose();
+    Q_EMIT Lost(reason);
 }
 
 bool TComPort::Connected() const

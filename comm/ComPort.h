@@ -17,9 +17,13 @@ public:
 
     // Opens the line with the current settings. On failure emits Error with the reason and returns false.
     bool Open();
-    // Closing a port that is not open has no effect.
+    // Closing a port that is not open has no effect but to forget that it was lost.
     void Close();
     bool Connected() const;
+    // The line went away under the program (unplugged, I/O error) and nobody has opened or closed it since.
+    bool IsLost() const { return FLost; }
+    // Closes the line as lost: a write that failed on an open port.
+    void Lose(const QString& reason);
 
     const TComPortSettings& Settings() const { return FSettings; }
     const TTransportFactory& Factory() const { return FFactory; }
@@ -45,7 +49,10 @@ Q_SIGNALS:
     void AfterOpen();
     void AfterClose();
     void RxBytes(const QByteArray& bytes);
+    // The port could not be opened.
     void Error(const QString& message);
+    // The open line went away; AfterClose came just before.
+    void Lost(const QString& reason);
 
 private:
     TTransportFactory FFactory;
@@ -53,4 +60,5 @@ private:
     TComPortSettings FSettings;
     QString FIniPath;
     QString FLastError;
+    bool FLost = false;
 };

@@ -23,16 +23,6 @@ const QString DeviceIdField = QStringLiteral("ManufacturerDeviceID");
 } // namespace
 
 // The procedure the search puts into the answer slot; its type tells whether the slot still holds it.
-struct TInstrumentSearch::TRxProcedure
-{
-    QPointer<TInstrumentSearch> Search;
-    void operator()(const TComQueueItemPtr& item) const
-    {
-        if (Search)
-            Search->OnReceivePacket(item);
-    }
-};
-
 QStringList AcceptedPrefixes(TDeviceClass deviceClass)
 {
     if (deviceClass == dcK7290)
@@ -71,7 +61,6 @@ TInstrumentSearch::~TInstrumentSearch()
         FDataModule->ComPort1->SetPort(FPortBefore);
         FDataModule->ComPort1->SetBaudRate(FBaudRateBefore);
     }
-    ReleaseSlot();
 }
 
 void TInstrumentSearch::Start()
@@ -92,9 +81,6 @@ void TInstrumentSearch::Start()
     // Only for the search: the stored settings keep their rate.
     port->SetBaudRate(SearchBaudRate);
 
-    FPreviousRx = FDataModule->OnRxItem;
-    FDataModule->OnRxItem = TRxProcedure{this};
-    FHoldsSlot = true;
     Q_EMIT Started();
     TryNextPort();
 }
@@ -158,6 +144,8 @@ bool TInstrumentSearch::SendRxCOMItem(const QString& AField)
     if (!read)
         return false;
     TxItem = read.Item;
+    // Its report comes here, whatever window is in front; none reaches a search that is gone.
+    TxItem->Owner = {this, [this](const TComQueueItemPtr& item) { OnReceivePacket(item); }};
     FWaiting = true;
     FDataModule->COM_SendStr(TxItem);
     return true;
@@ -165,14 +153,8 @@ bool TInstrumentSearch::SendRxCOMItem(const QString& AField)
 
 void TInstrumentSearch::OnReceivePacket(const TComQueueItemPtr& item)
 {
-    if (item != TxItem) {
-        // Not ours (still queued when the search began): its owner decodes it.
-        if (FPreviousRx)
-            FPreviousRx(item);
-        return;
-    }
     // A late answer may report the item a second time; the port has been judged already.
-    if (!FSearching || !FWaiting || item->Access != mbaRead)
+    if (item != TxItem || !FSearching || !FWaiting || item->Access != mbaRead)
         return;
     FWaiting = false;
     IsAnswer = true;
@@ -225,18 +207,5 @@ void TInstrumentSearch::Finish(bool found)
             port->SetBaudRate(FBaudRateBefore);
         }
     }
-    ReleaseSlot();
     Q_EMIT Finished(found);
-}
-
-void TInstrumentSearch::ReleaseSlot()
-{
-    if (!FHoldsSlot)
-        return;
-    FHoldsSlot = false;
-    // Given back only if it is still ours: a window that took the slot meanwhile keeps it.
-    const TRxProcedure* installed = FDataModule ? FDataModule->OnRxItem.target<TRxProcedure>() : nullptr;
-    if (installed && installed->Search == this)
-        FDataModule->OnRxItem = std::move(FPreviousRx);
-    FPreviousRx = nullptr;
 }

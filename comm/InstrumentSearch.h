@@ -5,9 +5,8 @@
 // leaves the port setting as it was before, so the user's configured port is not lost.
 //
 // Event-driven: Start() returns at once; each step follows the engine's report of the identity read
-// (answer or time-out). While a search runs it holds the data module's OnRxItem slot and gives it back
-// when the search ends or the object is destroyed; reports of items it did not queue go on to the
-// procedure that was there before.
+// (answer or time-out). The search owns its identity reads: their reports come to it, whatever window is
+// in front, and the answers to anything else still go to whoever queued it.
 #pragma once
 
 #include "comm/ComQueueItem.h"
@@ -87,19 +86,14 @@ Q_SIGNALS:
     void Finished(bool found);
 
 private:
-    struct TRxProcedure;
-
     bool SendRxCOMItem(const QString& AField);
     void OnReceivePacket(const TComQueueItemPtr& item);
     void TryNextPort();
     void PortDone();
     void Finish(bool found);
     void SetLine(int index, const QString& text);
-    void ReleaseSlot();
 
     QPointer<TAPPDataModule> FDataModule;
-    TComItemEvent FPreviousRx;
-    bool FHoldsSlot = false;
     bool FSearching = false;
     bool FWaiting = false; // the identity read of the current port is not yet reported
     QStringList FPorts;

@@ -12,7 +12,7 @@ TLineTakeOver::TLineTakeOver(TAPPDataModule* dataModule, QObject* parent)
         if (FHeld)
             Q_EMIT Packet(text);
     });
-    connect(Port, &TComPort::Error, this, &TLineTakeOver::OnPortError);
+    connect(Port, &TComPort::Lost, this, &TLineTakeOver::OnPortError);
 }
 
 TLineTakeOver::~TLineTakeOver()
@@ -81,9 +81,8 @@ bool TLineTakeOver::Write(const QString& text)
 
 void TLineTakeOver::OnPortError(const QString& message)
 {
-    // A failed open is Take()'s to report (it happens before the line is held); a line that closed
-    // under us while held is gone.
-    if (!FHeld || Port->Connected())
+    // A line that closed under us while held is gone.
+    if (!FHeld)
         return;
     FLastError = message;
     Release(false);

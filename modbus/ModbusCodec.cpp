@@ -2,6 +2,8 @@
 
 #include "util/StrUtils.h"
 
+#include <iterator>
+
 namespace {
 
 // Low word first on the line; most significant word first everywhere else.
@@ -89,6 +91,27 @@ bool IsExceptionAnswer(const QString& packet)
 QString ExceptionCodeOf(const QString& packet)
 {
     return IsExceptionAnswer(packet) ? packet.mid(4, 2) : QString();
+}
+
+QString ExceptionText(const QString& code)
+{
+    static const char* const meanings[] = {
+        nullptr,
+        "illegal function",
+        "illegal data address",
+        "illegal data value",
+        "slave device failure",
+        "acknowledge",
+        "slave device busy",
+        "negative acknowledge",
+        "memory parity error",
+    };
+    bool ok = false;
+    const int number = code.toInt(&ok, 16);
+    const QString text = QStringLiteral("exception %1").arg(code);
+    if (!ok || number <= 0 || number >= int(std::size(meanings)))
+        return text;
+    return text + QStringLiteral(", ") + QLatin1String(meanings[number]);
 }
 
 QString BuildReadFrame(const QString& slaveAddress, TModbusFunction function, int address, int count)

@@ -28,6 +28,8 @@ int FunctionOf(const QString& frame);
 // Whether an answer (without ":") refuses its request; ExceptionCodeOf gives the code's two digits.
 bool IsExceptionAnswer(const QString& packet);
 QString ExceptionCodeOf(const QString& packet);
+// An exception code in words: "exception 03, illegal data value" (the standard Modbus meanings).
+QString ExceptionText(const QString& code);
 
 struct TModBusTokens
 {

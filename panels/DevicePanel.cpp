@@ -9,6 +9,7 @@
 #include "widgets/ActionUpdater.h"
 #include "widgets/ComLogGrid.h"
 #include "widgets/ConversionError.h"
+#include "widgets/FieldStates.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/MessageBoxes.h"
@@ -43,6 +44,15 @@ const QStringList DeviceClassCaptions = {
     QStringLiteral("Column Oven"), QStringLiteral("Reactor"),        QStringLiteral("Detector"),
     QStringLiteral("Valve Drive"), QStringLiteral("Ion Suppressor"), QStringLiteral("Degasser")};
 
+// A label's caption as a message names its field: "Serial-#", without the colon.
+QString MessageCaption(QString caption)
+{
+    caption = caption.trimmed();
+    if (caption.endsWith(QLatin1Char(':')))
+        caption.chop(1);
+    return caption;
+}
+
 QAction* NewAction(const QString& text, const char* name, QObject* owner)
 {
     auto* action = new QAction(text, owner);
@@ -62,7 +72,8 @@ QToolButton* TDevicePanel::ActionButton(QAction* action, QWidget* parent)
 }
 
 TDevicePanel::TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent)
-    : QMainWindow(parent), ModBus(map.get()), StatusPanel(new TTitleStrip(QString(), this)),
+    : QMainWindow(parent), ModBus(map.get()), FieldStates(new TFieldStates(this)),
+      StatusPanel(new TTitleStrip(QString(), this)),
       MainToolbar(new QToolBar(QStringLiteral("MainToolbar"), this)), Pager(new QTabWidget(this)),
       ComLog(new TComLog(this)), StatusBar(new THtmlStatusBar(this)), StatusTimer(new QTimer(this)),
       acExit(NewAction(QStringLiteral("E&xit"), "acExit", this)),
@@ -73,7 +84,8 @@ TDevicePanel::TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent)
       acPrint(NewAction(QStringLiteral("Print Protocol..."), "acPrint", this)),
       acSaveLog(NewAction(QStringLiteral("Save Log..."), "acSaveLog", this)),
       acReadInfo(NewAction(QStringLiteral("Read"), "acReadInfo", this)),
-      acWriteInfo(NewAction(QStringLiteral("Write"), "acWriteInfo", this)), FOwnedMap(std::move(map))
+      acWriteInfo(NewAction(QStringLiteral("Write"), "acWriteInfo", this)), FOwnedMap(std::move(map)),
+      FReplyGate(new QObject(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
@@ -101,7 +113,7 @@ TDevicePanel::TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent)
                                                   {QString(), 50},
                                                   {QStringLiteral("COM-State:"), 75},
                                                   {QStringLiteral("<b>IDLE</B>"), 125},
-                                                  {QString(), 50}};
+                                                  {QString(), 100}};
     for (const THtmlStatusBar::TPanel& panel : panels)
         StatusBar->AddPanel(panel);
     setStatusBar(StatusBar);
@@ -141,11 +153,18 @@ TDevicePanel::TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent)
             if (SlotOwner == this)
                 LogUnmatched(packet);
         });
+        // One notice per event, over the panel that shows the line; it never blocks.
+        connect(APPDataModule, &TAPPDataModule::LineNotice, this, [this](const QString& message) {
+            if (SlotOwner == this && isVisible())
+                MessageBoxes::Notice(this, message);
+        });
     }
 }
 
 TDevicePanel::~TDevicePanel()
 {
+    delete FReplyGate;
+    FReplyGate = nullptr;
     ReleaseDataModule();
 }
 
@@ -179,6 +198,9 @@ void TDevicePanel::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     if (!event->isAccepted())
         return;
+    // What this window still has queued is dropped when it is reported.
+    delete FReplyGate;
+    FReplyGate = nullptr;
     ReleaseDataModule();
     Q_EMIT PanelClosed();
 }
@@ -305,7 +327,26 @@ QWidget* TDevicePanel::CreateIdentityPage(const TIdentityLayout& layout)
     pageLayout->addWidget(group);
     pageLayout->addStretch();
     Pager->addTab(page, QStringLiteral("Instrument Information"));
+    BindIdentity();
     return page;
+}
+
+void TDevicePanel::BindIdentity()
+{
+    const std::pair<const char*, TLabeledEdit*> texts[] = {
+        {"ManufacturerDeviceID", EDeviceID},
+        {"ManufacturerID", EManufacturerID},
+        {"OEMDeviceID", EOEMID},
+        {"OEMID", EOEMManufacturerID},
+        {"Serial", ESerial},
+    };
+    for (const auto& [field, edit] : texts)
+        FieldStates->Bind(QLatin1String(field), edit, MessageCaption(edit->Caption()));
+    for (TTriStateCheckBox* box : cbDC)
+        FieldStates->Bind(QStringLiteral("DeviceClass"), box, QStringLiteral("Device Class"));
+    for (TTriStateCheckBox* box : cbOption)
+        FieldStates->Bind(QStringLiteral("Options"), box, QStringLiteral("Option(s)"));
+    FieldStates->Bind(QStringLiteral("Version"), lblVersion, QStringLiteral("Firmware Version"));
 }
 
 QWidget* TDevicePanel::CreateLogPage()
@@ -332,9 +373,35 @@ QWidget* TDevicePanel::CreateLogPage()
     return page;
 }
 
+TComItemOwner TDevicePanel::ReplyOwner()
+{
+    const QPointer<TDevicePanel> self(this);
+    return {FReplyGate, [self](const TComQueueItemPtr& item) {
+                if (self)
+                    self->ReceivePacket(item);
+            }};
+}
+
+const TComBatchPtr& TDevicePanel::CurrentBatch()
+{
+    if (!FBatch) {
+        FBatch = std::make_shared<TComBatch>();
+        const QPointer<TDevicePanel> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->FBatch.reset();
+        });
+    }
+    return FBatch;
+}
+
 void TDevicePanel::Queue(const TComQueueItemPtr& item)
 {
     TxItem = item;
+    if (!item->Owner.Handler)
+        item->Owner = ReplyOwner();
+    if (!item->Batch)
+        item->Batch = CurrentBatch();
     APPDataModule->COM_SendStr(TxItem);
     if (FUsesStatusTimer)
         StatusTimer->start();
@@ -429,12 +496,28 @@ bool TDevicePanel::SendTxValue(const QString& AField, qint64 value, const QStrin
 
 void TDevicePanel::ReadParameters(TParameterTable table)
 {
+    BindParameters(table);
     for (const TParameterRow& row : table)
         SendRxCOMItem(row.FieldName());
 }
 
+bool TDevicePanel::MayWrite(const QStringList& fields)
+{
+    const QString refusal = FieldStates->StaleRefusal(fields);
+    if (refusal.isEmpty())
+        return true;
+    MessageBoxes::Error(this, refusal);
+    return false;
+}
+
 bool TDevicePanel::WriteParameters(TParameterTable table)
 {
+    BindParameters(table);
+    QStringList fields;
+    for (const TParameterRow& row : table)
+        fields << row.FieldName();
+    if (!MayWrite(fields))
+        return false;
     for (const TParameterRow& row : table) {
         if (!WriteParameter(row))
             return false;
@@ -442,10 +525,19 @@ bool TDevicePanel::WriteParameters(TParameterTable table)
     return true;
 }
 
+void TDevicePanel::BindParameters(TParameterTable table)
+{
+    for (const TParameterRow& row : table)
+        FieldStates->Bind(row.FieldName(), findChild<QWidget*>(row.ControlName()), row.FieldCaption());
+}
+
 bool TDevicePanel::WriteParameter(const TParameterRow& row)
 {
     const QString field = row.FieldName();
     const QString caption = row.FieldCaption();
+    // What nobody changed goes back exactly as it was read, not re-encoded from a rounded display.
+    if (const std::optional<QString> digits = FieldStates->UntouchedDigits(field))
+        return SendTxCOMItem(field, *digits);
     QWidget* control = findChild<QWidget*>(row.ControlName());
     switch (row.Kind) {
     case TValueKind::Flag: {
@@ -476,16 +568,20 @@ bool TDevicePanel::WriteParameter(const TParameterRow& row)
         const auto* edit = qobject_cast<TLabeledEdit*>(control);
         if (!edit)
             return false;
-        const QString text = edit->Text();
-        const std::optional<qint64> value = RegisterValueOf(row, text);
-        if (!value) {
+        const TModBusRegister* reg = ModBus->SelectField(field);
+        const TTypedRegister typed = TypedRegisterValue(row, edit->Text(), reg && reg->FData == mbdt32Bit);
+        if (typed.NotANumber) {
             if (row.Kind == TValueKind::Scaled)
-                ShowNotAFloat(this, text);
+                ShowNotAFloat(this, edit->Text());
             else
-                ShowNotAnInteger(this, text);
+                ShowNotAnInteger(this, edit->Text());
             return false;
         }
-        return SendTxValue(field, *value, caption);
+        if (!typed.Refusal.isEmpty()) {
+            MessageBoxes::Error(this, typed.Refusal + QLatin1Char(' ') + WhatWasSent());
+            return false;
+        }
+        return SendTxValue(field, typed.Value, caption);
     }
     }
     return false;
@@ -498,6 +594,7 @@ bool TDevicePanel::DecodeParameter(TParameterTable table, const QString& field, 
         return false;
     const int value = Hex2Dec(tokens.Data);
     QWidget* control = findChild<QWidget*>(row->ControlName());
+    FieldStates->Bind(field, control, row->FieldCaption());
     switch (row->Kind) {
     case TValueKind::Flag:
         if (auto* box = qobject_cast<QCheckBox*>(control))
@@ -536,8 +633,12 @@ void TDevicePanel::UpdateStatusBar()
 {
     if (!APPDataModule)
         return;
-    StatusBar->SetPanelText(sbPort,
-                            PortOpen() ? QStringLiteral("<b>OPEN</b>") : QStringLiteral("<b>CLOSED</b>"));
+    const bool lost = APPDataModule->ComPort1->IsLost();
+    StatusBar->SetPanelText(sbPort, PortOpen() ? QStringLiteral("<b>OPEN</b>")
+                                    : lost     ? QStringLiteral("<b>LOST</b>")
+                                               : QStringLiteral("<b>CLOSED</b>"));
+    StatusBar->SetPanelText(sbSpare,
+                            FNoAnswer > 0 ? QStringLiteral("<b>%1</b> no answer").arg(FNoAnswer) : QString());
     StatusBar->SetPanelText(sbQueue, QStringLiteral("<b>%1</b>").arg(APPDataModule->ComQueueCount()));
     static const char* const states[] = {"<b>IDLE</b>", "<b>SENDING...</b>", "<b>WAITING...</b>",
                                          "<b>TIMEOUT</b>"};
@@ -561,8 +662,11 @@ void TDevicePanel::acConnectExecute()
 {
     if (UserState() == usNone)
         return;
-    if (APPDataModule && APPDataModule->ComPort1->Open())
+    if (APPDataModule && APPDataModule->ComPort1->Open()) {
+        FConnectedAt = FieldStates->Now();
+        FNoAnswer = 0;
         StatusBar->show();
+    }
     UpdateStatusBar();
 }
 
@@ -602,15 +706,46 @@ void TDevicePanel::acReadInfoExecute()
         SendRxCOMItem(field);
 }
 
+bool TDevicePanel::IdentityWritable()
+{
+    QStringList unread;
+    for (const char* field :
+         {"ManufacturerDeviceID", "ManufacturerID", "OEMDeviceID", "OEMID", "Serial", "Options"}) {
+        const QString name = QLatin1String(field);
+        const bool read = FieldStates->State(name) == TFieldStates::TState::Read && FConnectedAt.isValid() &&
+                          FieldStates->ReadAt(name) >= FConnectedAt;
+        if (!read)
+            unread << FieldStates->Caption(name);
+    }
+    if (unread.isEmpty())
+        return true;
+    // Typed over throughout, the identity is the user's own: nothing of it comes from the initial texts.
+    bool typed = true;
+    for (const char* field :
+         {"ManufacturerDeviceID", "ManufacturerID", "OEMDeviceID", "OEMID", "Serial", "Options"})
+        typed = typed && FieldStates->IsTyped(QLatin1String(field));
+    if (typed)
+        return true;
+    MessageBoxes::Error(this, QStringLiteral("The identity was not written: %1 %2 not been read from this "
+                                             "instrument since it was connected. Press \"Read\" first, or "
+                                             "type every field.")
+                                  .arg(unread.join(QStringLiteral(", ")),
+                                       unread.size() == 1 ? QStringLiteral("has") : QStringLiteral("have")));
+    return false;
+}
+
 void TDevicePanel::acWriteInfoExecute()
 {
-    if (UserState() != usOrvan)
+    if (UserState() != usOrvan || !IdentityWritable())
         return;
-    int options = 0;
+    // Bits the boxes do not show (and those of boxes still grey) stay as the instrument has them.
+    const auto read = static_cast<std::uint16_t>(Hex2Dec(FieldStates->Digits(QStringLiteral("Options"))));
+    int options = read & ~0xF;
     for (int bit = 0; bit < 4; ++bit) {
-        if (cbOption[bit]->Checked())
-            options += 1 << bit;
+        if (cbOption[bit]->IsGrey() ? CheckBit(read, std::uint8_t(bit)) : cbOption[bit]->Checked())
+            options |= 1 << bit;
     }
+    const std::optional<QString> readOptions = FieldStates->UntouchedDigits(QStringLiteral("Options"));
     // The unlock code makes the instrument accept its identity; the save stores it in its memory.
     SendTxCOMItem(QStringLiteral("CommonCmdsOwner_Enable_Write"), QStringLiteral("8627")) &&
         SendTxCOMItem(QStringLiteral("ManufacturerDeviceID"), EDeviceID->Text()) &&
@@ -618,7 +753,7 @@ void TDevicePanel::acWriteInfoExecute()
         SendTxCOMItem(QStringLiteral("OEMDeviceID"), EOEMID->Text()) &&
         SendTxCOMItem(QStringLiteral("OEMID"), EOEMManufacturerID->Text()) &&
         SendTxCOMItem(QStringLiteral("Serial"), ESerial->Text()) &&
-        SendTxCOMItem(QStringLiteral("Options"), Dec2Hex(options, 4)) &&
+        SendTxCOMItem(QStringLiteral("Options"), readOptions ? *readOptions : Dec2Hex(options, 4)) &&
         SendTxCOMItem(QStringLiteral("CommonCmdsOwner_OrvanDeviceDataSave"), QStringLiteral("0001"));
 }
 
@@ -648,15 +783,63 @@ bool TDevicePanel::HasValue(const TComQueueItem& item, const TModBusTokens& toke
 
 void TDevicePanel::ReceivePacket(const TComQueueItemPtr& item)
 {
-    TModBusTokens tokens;
-    // A timed-out read has an empty answer: its decoder shows empty data (0, empty text, unchecked). An
-    // item that never went out, or whose line closed under it, says nothing about the instrument and
-    // changes nothing shown or stored.
-    if (item->Access == mbaRead && item->HasReply()) {
-        tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
-        DecodeIdentity(item->Field, tokens);
-        DecodeAnswer(*item, tokens);
+    if (item->Outcome == TComOutcome::TimedOut) {
+        ++FNoAnswer;
+        UpdateStatusBar();
     }
+    if (item->Access == mbaWrite) {
+        if (item->HasReply() && !item->IsConfirmedWrite())
+            WriteFailed(*item);
+        return;
+    }
+    TModBusTokens tokens;
+    if (item->IsAnswered() && !item->IsRefused())
+        tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
+    // A failure is never a value: what did not come (a time-out, a refusal, a request that never went
+    // out) changes nothing shown or stored; the controls say that they are stale instead.
+    if (!HasValue(*item, tokens)) {
+        ReadFailed(*item);
+        return;
+    }
+    DecodeIdentity(item->Field, tokens);
+    DecodeAnswer(*item, tokens);
+    FieldStates->Answered(item->Field, tokens.Data);
+}
+
+void TDevicePanel::ReadFailed(const TComQueueItem& item)
+{
+    FieldStates->Failed(item.Field, item.FailureText());
+}
+
+void TDevicePanel::WriteFailed(const TComQueueItem& item)
+{
+    if (item.Batch && item.Batch->Told)
+        return;
+    const QString caption = FieldStates->Caption(item.Field);
+    QString text = item.IsRefused()
+                       ? QStringLiteral("\"%1\" was not stored: the instrument refused it (%2).")
+                             .arg(caption, ExceptionText(ExceptionCodeOf(item.RxBuffer)))
+                       : QStringLiteral("\"%1\": the instrument did not answer the write, so it is not known "
+                                        "whether the value was stored.")
+                             .arg(caption);
+    if (item.Batch) {
+        item.Batch->Told = true;
+        const int before = item.Batch->Confirmed;
+        const int after = item.Batch->Writes - item.Batch->Confirmed - 1;
+        if (before == 1)
+            text += QStringLiteral(" The write before it was stored.");
+        else if (before > 1)
+            text += QStringLiteral(" The %1 writes before it were stored.").arg(before);
+        if (after == 1)
+            text += QStringLiteral(" The write after it was not sent.");
+        else if (after > 1)
+            text += QStringLiteral(" The %1 writes after it were not sent.").arg(after);
+    }
+    MessageBoxes::Notice(this, text);
+}
+
+void TDevicePanel::LogReceivedPacket(const TComQueueItemPtr& item)
+{
     if (!IsLoggedWhenReceived(item))
         return;
     UpdateStatusBar();

@@ -7,6 +7,7 @@
 #include "modbus/Modbus.h"
 #include "panels/ParameterTable.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 
 #include <array>
@@ -21,6 +22,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TComLogGrid;
+class TFieldStates;
 class THtmlStatusBar;
 class TLabeledEdit;
 class TTitleStrip;
@@ -49,6 +51,8 @@ public:
 
     // The register map every lookup, build and parse goes through.
     TModbus* ModBus;
+    // Where every value shown came from (read, failed, never read), by register.
+    TFieldStates* const FieldStates;
     // The last item this panel queued.
     TComQueueItemPtr TxItem;
     // Rows in the communication log.
@@ -95,19 +99,27 @@ public:
     // Queues a request built by address (a gradient step, a block of the scan buffer).
     void SendAddressedItem(const QString& field, const QString& frame, TModBusAccess access);
     // Queues an item made elsewhere (by a headless sequence through the request factory), logged and
-    // counted like the panel's own.
+    // counted like the panel's own. An item that already has an owner keeps it.
     void SendItem(const TComQueueItemPtr& item);
+    // The owner the panel's items carry: their reports come to ReceivePacket while the window is open.
+    TComItemOwner ReplyOwner();
 
     // Reads of every row, in table order.
     void ReadParameters(TParameterTable table);
-    // Writes of every row, in table order; stops at the first value that is not a number or does not fit.
+    // Writes of every row, in table order. Nothing is sent when a row's last read failed and it was not
+    // typed over; otherwise stops at the first value that is not a number or does not fit.
     bool WriteParameters(TParameterTable table);
-    // Queues the write of one row from its control; false (after a message) when it cannot.
+    // Queues the write of one row from its control; false (after a message) when it cannot. A control
+    // nobody changed since it was read writes back the register's digits as read.
     bool WriteParameter(const TParameterRow& row);
     // Shows an answer in the control of its row; false when `field` has no row in the table.
     bool DecodeParameter(TParameterTable table, const QString& field, const TModBusTokens& tokens);
     // An edit for a row: its caption, suffix, hint and number mode.
     TLabeledEdit* CreateParameterEdit(const TParameterRow& row, QWidget* parent);
+    // Binds the rows' controls to their registers, so that failed reads mark them (FieldStates).
+    void BindParameters(TParameterTable table);
+    // Nothing is sent and the user is told when one of `fields` is stale; true when all may be written.
+    bool MayWrite(const QStringList& fields);
 
     void UpdateStatusBar();
     void StatusTimerTimer();
@@ -119,8 +131,12 @@ public:
     virtual void acWriteInfoExecute();
     void acSaveLogExecute();
 
-    // The bodies of the panel unit's OnSendPacket / OnReceivePacket.
+    // The bodies of the panel unit's OnSendPacket / OnReceivePacket: the log of the line.
     void LogSentPacket(const TComQueueItemPtr& item);
+    void LogReceivedPacket(const TComQueueItemPtr& item);
+    // The report of an item this panel queued: a read's value is decoded into the controls and records,
+    // a read that brought none leaves them as they are and marks them, a write the instrument refused or
+    // left unanswered is told.
     virtual void ReceivePacket(const TComQueueItemPtr& item);
 
     // Whether an item brought a value: answered, not refused, with data. Time-outs, exception answers and
@@ -129,6 +145,8 @@ public:
 
     bool PortOpen() const;
     TUserState UserState() const;
+    // Requests of this panel that got no answer since the last Connect; shown in the status bar.
+    int NoAnswerCount() const { return FNoAnswer; }
 
     // A button that shows and triggers an action, enabled with it.
     static QToolButton* ActionButton(QAction* action, QWidget* parent);
@@ -144,8 +162,8 @@ protected:
         int VisibleOptions = 4;
     };
 
-    // Binds the data module's two slots to the panel unit's procedures; they stay bound until the next
-    // panel binds them or this one closes.
+    // Binds the data module's two slots (the line's log) to the panel unit's procedures; they stay bound
+    // until the next panel binds them or this one closes.
     void FormCreate(TComItemEvent onSendPacket, TComItemEvent onReceivePacket);
     // The same, with the procedures that reach the panel through its global reference `Global` (a
     // QPointer, so a closed window is never called).
@@ -158,7 +176,7 @@ protected:
             },
             [](const TComQueueItemPtr& item) {
                 if (Global)
-                    Global->ReceivePacket(item);
+                    Global->LogReceivedPacket(item);
             });
     }
     QWidget* CreateIdentityPage(const TIdentityLayout& layout);
@@ -171,8 +189,15 @@ protected:
     void Register(QAction* action, std::function<bool()> enabled);
 
     // The panel's own decoders, chosen by the register name; identity registers are decoded before.
-    // They run for answers and time-outs (an empty answer), never for items that did not go out.
+    // They run for answers that carry a value only: a time-out, a refusal or an item that never went out
+    // goes to ReadFailed instead.
     virtual void DecodeAnswer(const TComQueueItem& /*item*/, const TModBusTokens& /*tokens*/) {}
+    // A read of this panel that brought no value. The skeleton marks the register's controls; a panel
+    // with more to do (a poll, a plot) adds it and calls this one.
+    virtual void ReadFailed(const TComQueueItem& item);
+    // A write of this panel that the instrument refused or did not answer; the skeleton tells the user
+    // once per command.
+    virtual void WriteFailed(const TComQueueItem& item);
     // Whether a request is logged when sent; status polling is not.
     virtual bool IsLoggedWhenSent(const TComQueueItemPtr& item) const;
     // Answers are logged too, unless the panel's log holds sent frames only. A frame that answered no
@@ -186,6 +211,11 @@ protected:
 private:
     void RowLogged();
     void LogUnmatched(const QString& packet);
+    void BindIdentity();
+    // The items queued by the handler now running share one batch: a failed write stops the rest.
+    const TComBatchPtr& CurrentBatch();
+    // Whether the identity may be written: read from this instrument since Connect, or typed throughout.
+    bool IdentityWritable();
     void DecodeIdentity(const QString& field, const TModBusTokens& tokens);
     void ReleaseDataModule();
     void Queue(const TComQueueItemPtr& item);
@@ -198,6 +228,12 @@ private:
     // Writes queued by the handler now running (reset once the event loop runs again): a refusal says
     // whether earlier values of the same button went out.
     int FWritesQueued = 0;
+    TComBatchPtr FBatch;
+    // Reports of the panel's items go through this object: it goes first when the window closes, so no
+    // report reaches a closing window.
+    QObject* FReplyGate;
+    QDateTime FConnectedAt;
+    int FNoAnswer = 0;
 
 protected:
     // The status timer refreshes the status bar while transactions wait; a panel may do without it.

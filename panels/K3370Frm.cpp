@@ -71,6 +71,7 @@ TK3370Frm::TK3370Frm(QWidget* parent)
         box->setEnabled(false);
     CreateSettingsPage();
     CreateLogPage();
+    BindParameters(GasSensorRows);
 
     EnableWhenOpen({acReadInfo, acWriteInfo, acDisconnect, acReadParams, acWriteParams});
     EnableWhenClosed({acConnect, acSetupComPort});
@@ -154,6 +155,7 @@ QWidget* TK3370Frm::CreateSettingsPage()
 void TK3370Frm::UpdateControls()
 {
     const TUserState level = UserState();
+    btnStartCalib->setEnabled(PortOpen() && level != usNone);
     if (level == usNone)
         return;
     const bool editable = level == usOrvan;
@@ -165,6 +167,10 @@ void TK3370Frm::UpdateControls()
 
 void TK3370Frm::PortStateChanged()
 {
+    // The calibration reads the line once a second: a closed or lost line ends it, and nothing starts
+    // it again but the user.
+    if (!PortOpen())
+        CalibTimer->stop();
     UpdateControls();
 }
 
@@ -182,6 +188,8 @@ void TK3370Frm::acWriteParamsExecute()
 
 void TK3370Frm::btnStartCalibClick()
 {
+    if (!PortOpen() || UserState() == usNone)
+        return;
     StartTime = 0;
     CalibTimer->start();
 }
@@ -222,11 +230,14 @@ void TK3370Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tok
 {
     if (DecodeParameter(GasSensorRows, item.Field, tokens))
         return;
-    if (item.Field == CurrentResistanceField) {
-        // A reading that did not come is no reading: plotting it as 0 Ohm would draw a value never measured.
-        if (HasValue(item, tokens))
-            AddCalibrationReading(Hex2Dec(tokens.Data));
-        else
-            AddMemoLine(QStringLiteral("no answer"));
-    }
+    if (item.Field == CurrentResistanceField)
+        AddCalibrationReading(Hex2Dec(tokens.Data));
+}
+
+void TK3370Frm::ReadFailed(const TComQueueItem& item)
+{
+    TDevicePanel::ReadFailed(item);
+    // A reading that did not come is no reading: plotting it as 0 Ohm would draw a value never measured.
+    if (item.Field == CurrentResistanceField && item.HasReply())
+        AddMemoLine(QStringLiteral("no answer"));
 }

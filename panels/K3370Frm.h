@@ -45,6 +45,7 @@ public:
 
 protected:
     void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
+    void ReadFailed(const TComQueueItem& item) override;
     void PortStateChanged() override;
 
 private:

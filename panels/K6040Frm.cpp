@@ -550,13 +550,15 @@ void TK6040Frm::btnTestOnClick()
 
 void TK6040Frm::ReceivePacket(const TComQueueItemPtr& item)
 {
+    TDevicePanel::ReceivePacket(item);
+    Scan->Received(item);
+}
+
+bool TK6040Frm::IsLoggedWhenReceived(const TComQueueItemPtr& item) const
+{
     // The protocol collection keeps its answers to itself: no log row, nothing shown but the
     // integration time.
-    if (Collection->Received(item))
-        return;
-    TDevicePanel::ReceivePacket(item);
-    // After the answer is logged, so that the next block's request follows it in the log.
-    Scan->Received(item);
+    return !item || item->Owner.Guard != Collection;
 }
 
 void TK6040Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)

@@ -113,6 +113,7 @@ public:
     QString DiagFrame(bool on) const;
 
     void ReceivePacket(const TComQueueItemPtr& item) override;
+    bool IsLoggedWhenReceived(const TComQueueItemPtr& item) const override;
 
 Q_SIGNALS:
     // The report window was opened over the panel.

@@ -27,13 +27,38 @@ QString ShownText(const TParameterRow& row, int value)
     return QString::number(value);
 }
 
-std::optional<qint64> RegisterValueOf(const TParameterRow& row, const QString& text)
+TTypedRegister TypedRegisterValue(const TParameterRow& row, const QString& text, bool wide,
+                                  const QLocale& locale)
 {
+    TTypedRegister typed;
+    // What a register takes: 16 bits unsigned; 32 bits signed or unsigned.
+    const qint64 low = wide ? qint64(INT32_MIN) : 0;
+    const qint64 high = wide ? qint64(UINT32_MAX) : 0xFFFF;
+    const double scale = row.Kind == TValueKind::Scaled ? row.Scale : 1.0;
+    double value = 0;
     if (row.Kind == TValueKind::Scaled) {
-        const std::optional<double> value = ParseFloat(text);
-        if (!value)
-            return std::nullopt;
-        return Units::ToRegister(*value, row.Scale);
+        const std::optional<double> parsed = ParseFloat(text, locale);
+        typed.NotANumber = !parsed;
+        value = parsed.value_or(0);
+    } else {
+        const std::optional<qint64> parsed = ParseInteger(text, locale);
+        typed.NotANumber = !parsed;
+        value = double(parsed.value_or(0));
     }
-    return ParseInteger(text);
+    if (typed.NotANumber)
+        return typed;
+    // Compared before rounding, with half a count to spare: what rounds into the register fits.
+    const double counts = value * scale;
+    if (counts > double(low) - 0.5 && counts < double(high) + 0.5) {
+        typed.Value = row.Kind == TValueKind::Scaled ? Units::ToRegister(value, scale) : qint64(value);
+        if (typed.Value >= low && typed.Value <= high)
+            return typed;
+    }
+    const QString unit = QString::fromUtf8(row.Suffix.data(), qsizetype(row.Suffix.size()));
+    const int decimals = row.Kind == TValueKind::Scaled ? row.Decimals : 0;
+    const auto shown = [&](qint64 end) { return locale.toString(double(end) / scale, 'f', decimals); };
+    typed.Value = 0;
+    typed.Refusal = QStringLiteral("\"%1\": %2%3 is out of range (%4 to %5%3).")
+                        .arg(row.FieldCaption(), text.trimmed(), unit, shown(low), shown(high));
+    return typed;
 }

@@ -3,6 +3,7 @@
 // reads, its writes and its decoders from its rows, so each register is named once.
 #pragma once
 
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -46,5 +47,15 @@ const TParameterRow* FindParameter(TParameterTable table, const QString& field);
 
 // What an edit shows for a register value (Integer and Scaled rows).
 QString ShownText(const TParameterRow& row, int value);
-// The register value of a typed text (Integer and Scaled rows); nothing when the text is not a number.
-std::optional<qint64> RegisterValueOf(const TParameterRow& row, const QString& text);
+// A typed text as the register value of an Integer or Scaled row. The value is checked in the units it was
+// typed in before anything is scaled or rounded, so no number (1e30, inf) can overflow a conversion; one
+// outside the register is refused with the field's range in those units:
+// "Head Constant": 70 is out of range (0.000 to 65.535).
+struct TTypedRegister
+{
+    qint64 Value = 0;
+    bool NotANumber = false; // the conversion-error box, nothing more
+    QString Refusal;         // empty when the value fits
+};
+TTypedRegister TypedRegisterValue(const TParameterRow& row, const QString& text, bool wide,
+                                  const QLocale& locale = QLocale());

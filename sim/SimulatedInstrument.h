@@ -16,6 +16,11 @@ struct TSimFaults
     int LateEveryNth = 0; // every n-th answer comes LateMs late
     int LateMs = 0;
     QByteArray Noise; // sent before every answer
+    // By register name: reads of these go unanswered, or are refused with exception 02 (illegal data
+    // address); writes to these are refused with exception 03 (illegal data value).
+    QStringList DropReads;
+    QStringList RefuseReads;
+    QStringList RefuseWrites;
 };
 
 class TSimulatedInstrument : public QObject
@@ -39,6 +44,8 @@ Q_SIGNALS:
 
 private:
     void OnLine(const QByteArray& line);
+    // Whether a request reads (or, with `write`, writes) one of the registers `names`.
+    bool Names(const QByteArray& line, const QStringList& names, bool write) const;
     void SendUnsolicited();
 
     TInstrumentSimulator FSimulator;

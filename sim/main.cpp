@@ -50,7 +50,17 @@ int main(int argc, char* argv[])
                                     QStringLiteral("MS"), QStringLiteral("800"));
     const QCommandLineOption noise(QStringLiteral("noise"), QStringLiteral("Send TEXT before every answer."),
                                    QStringLiteral("TEXT"));
-    parser.addOptions({instrument, link, serial, options, delay, silent, dropEvery, lateEvery, lateMs, noise});
+    const QCommandLineOption dropReads(QStringLiteral("drop-reads"),
+                                       QStringLiteral("Leave reads of these registers (REG,REG,...) unanswered."),
+                                       QStringLiteral("REGS"));
+    const QCommandLineOption refuseReads(QStringLiteral("refuse-reads"),
+                                         QStringLiteral("Refuse reads of these registers (REG,REG,...) with exception 02."),
+                                         QStringLiteral("REGS"));
+    const QCommandLineOption refuseWrites(QStringLiteral("refuse-writes"),
+                                          QStringLiteral("Refuse writes to these registers (REG,REG,...) with exception 03."),
+                                          QStringLiteral("REGS"));
+    parser.addOptions({instrument, link, serial, options, delay, silent, dropEvery, lateEvery, lateMs, noise,
+                       dropReads, refuseReads, refuseWrites});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -78,6 +88,20 @@ int main(int argc, char* argv[])
     faults.Silent = parser.isSet(silent);
     faults.Noise = parser.value(noise).toLatin1();
     faults.LateMs = 800;
+    const auto registers = [&](const QCommandLineOption& option, QStringList& target) {
+        target = parser.value(option).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString& name : target) {
+            if (!sim.Simulator().Map().SelectField(name)) {
+                err << "orvan-sim: --" << option.names().first() << ": " << name << " is not a register of " << kind
+                    << '\n';
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!registers(dropReads, faults.DropReads) || !registers(refuseReads, faults.RefuseReads) ||
+        !registers(refuseWrites, faults.RefuseWrites))
+        return 2;
     if (!number(delay, faults.DelayMs) || !number(dropEvery, faults.DropEveryNth) ||
         !number(lateEvery, faults.LateEveryNth) || !number(lateMs, faults.LateMs))
         return 2;

@@ -2,9 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 qint64 RoundHalfEven(double value)
 {
+    // Beyond what an integer holds the conversion itself would be undefined; such values are refused
+    // before they get here, and anything that slips through saturates instead.
+    constexpr double Limit = 9.2e18;
+    if (std::isnan(value))
+        return 0;
+    if (value >= Limit)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -Limit)
+        return std::numeric_limits<qint64>::min();
     const double whole = std::floor(value);
     const double fraction = value - whole;
     double rounded = whole;
@@ -18,7 +28,8 @@ QString FormatFixed(double value, int precision, int digits, const QLocale& loca
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
     if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NAN") : (value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
+        return std::isnan(value) ? QStringLiteral("NAN")
+                                 : (value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
     precision = std::clamp(precision, 1, 18);
     // Rounding through the decimal text keeps 1.005 style values from drifting in binary.
     const double rounded = QString::number(value, 'e', precision - 1).toDouble();

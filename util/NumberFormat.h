@@ -7,7 +7,8 @@
 
 #include <optional>
 
-// Nearest integer, halves to even: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2.
+// Nearest integer, halves to even: 2.5 -> 2, 3.5 -> 4, -2.5 -> -2. NaN gives 0; a value beyond what
+// qint64 holds saturates (check ranges before rounding: this only keeps the conversion defined).
 qint64 RoundHalfEven(double value);
 
 // Fixed-point text: value rounded to `precision` significant digits, shown with exactly `digits`

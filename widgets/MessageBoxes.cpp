@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -17,6 +18,7 @@ QMessageBox::Icon IconOf(TMessageKind kind)
     case TMessageKind::Information:
         return QMessageBox::Information;
     case TMessageKind::Warning:
+    case TMessageKind::Notice:
         return QMessageBox::Warning;
     case TMessageKind::Question:
         break;
@@ -69,6 +71,27 @@ void Information(QWidget* parent, const QString& text, const QString& title)
 void Warning(QWidget* parent, const QString& text, const QString& title)
 {
     Show(parent, TMessageKind::Warning, text, title);
+}
+
+void Notice(QWidget* parent, const QString& text, const QString& title)
+{
+    if (Recorder) {
+        Recorder->Record(TMessageKind::Notice, title, text);
+        return;
+    }
+    static QPointer<QMessageBox> open;
+    if (open && open->parentWidget() == parent) {
+        open->setText(text);
+        open->raise();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, TitleOr(title), text, QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("NoticeBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    FitWidthToTitle(*box);
+    box->show();
+    open = box;
 }
 
 bool AskYesNo(QWidget* parent, const QString& text, TMessageKind icon, const QString& title)

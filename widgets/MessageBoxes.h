@@ -14,7 +14,8 @@ enum class TMessageKind
     Error,
     Information,
     Warning,
-    Question
+    Question,
+    Notice // does not block: shown and left to the user
 };
 
 namespace MessageBoxes {
@@ -26,6 +27,10 @@ void FitWidthToTitle(QMessageBox& box);
 void Error(QWidget* parent, const QString& text, const QString& title = {});
 void Information(QWidget* parent, const QString& text, const QString& title = {});
 void Warning(QWidget* parent, const QString& text, const QString& title = {});
+
+// A box that does not block the program: it is shown and the caller goes on. While one is open over
+// `parent`, the next notice there replaces its text instead of stacking a second box.
+void Notice(QWidget* parent, const QString& text, const QString& title = {});
 
 // Buttons Yes and No, No being the default and the Escape answer. True for Yes.
 // `icon` is Question or, for a question that warns (a reset that overwrites data), Warning.

@@ -41,6 +41,8 @@ bool TK6040ProtocolCollection::Start()
         const TRegisterTransaction read = MakeRegisterTransaction(FMap, mbaRead, field);
         if (!read)
             return false;
+        // Its reports come back here, whatever else runs.
+        read.Item->Owner = {this, [this](const TComQueueItemPtr& reported) { Received(reported); }};
         items.push_back(read.Item);
     }
     FItems = items;

@@ -369,23 +369,22 @@ void TestK7290Frm::timedOutBlocks()
     StopPoll();
     FForm->acReadStatus->trigger();
     QVERIFY(WaitUntilIdle());
+    QList<TLabeledEdit*> column = {FForm->ECyclesI, FForm->ECyclesS,  FForm->ETemp,     FForm->EInstRack,
+                                   FForm->ESVial,   FForm->EPosXAxis, FForm->EPosYAxis, FForm->EPosSyringe,
+                                   FForm->EPosNA,   FForm->EPosNI,    FForm->EPosVS,    FForm->EPosVI};
+    for (int axis = 0; axis < AxisCount; ++axis)
+        column << FForm->EMS[axis] << FForm->ES[axis];
+    QStringList before;
+    for (TLabeledEdit* edit : column)
+        before << edit->Text();
     F->Sim->Faults.Silent = true;
     FForm->acReadStatus->trigger();
     QVERIFY(WaitUntilIdle());
-    QCOMPARE(FForm->ECyclesI->Text(), QStringLiteral("0"));
-    QCOMPARE(FForm->ECyclesS->Text(), QStringLiteral("0"));
-    QCOMPARE(FForm->ETemp->Text(), QStringLiteral("0.0"));
-    QCOMPARE(FForm->EInstRack->Text(), QString());
-    for (int axis = 0; axis < AxisCount; ++axis) {
-        QCOMPARE(FForm->EMS[axis]->Text(), QStringLiteral("RUN"));
-        QCOMPARE(FForm->ES[axis]->Text(), QStringLiteral("OFF"));
-    }
-    QCOMPARE(FForm->ESVial->Text(), QStringLiteral("OFF"));
-    for (TLabeledEdit* edit :
-         {FForm->EPosXAxis, FForm->EPosYAxis, FForm->EPosSyringe, FForm->EPosNA, FForm->EPosNI})
-        QCOMPARE(edit->Text(), QStringLiteral("0.0"));
-    QCOMPARE(FForm->EPosVS->Text(), QStringLiteral("NEEDLE"));
-    QCOMPARE(FForm->EPosVI->Text(), QStringLiteral("LOAD"));
+    // Silence is no state: the column keeps the last reading.
+    QStringList after;
+    for (TLabeledEdit* edit : column)
+        after << edit->Text();
+    QCOMPARE(after, before);
     QVERIFY(F->Boxes.Shown().isEmpty());
 }
 
@@ -426,7 +425,7 @@ void TestK7290Frm::pollWaitsForItsAnswers()
     // Without answers every poll would add two more reads every half second.
     QVERIFY2(most <= 2, qPrintable(QString::number(most)));
     QCOMPARE(FForm->ComLog->Count(), 0);
-    QCOMPARE(FForm->EMS[axX]->Text(), QStringLiteral("RUN")); // the time-outs decoded as empty data
+    QCOMPARE(FForm->EMS[axX]->Text(), QStringLiteral("????")); // the time-outs show nothing new
 }
 
 void TestK7290Frm::valveSwitchShowsBothFields()

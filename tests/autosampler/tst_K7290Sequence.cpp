@@ -391,7 +391,10 @@ void TestK7290Sequence::pollEndsWhenTheSequenceIsOver()
     QVERIFY(FForm->SequenceTimer->isActive());
     FForm->acDisconnect->trigger();
     QVERIFY(!FForm->SequenceTimer->isActive());
-    QVERIFY(F->Boxes.Shown().isEmpty());
+    // At most the one notice of the reads the disconnect left unsent.
+    QVERIFY(F->Boxes.Shown().size() <= 1);
+    for (const TShownMessage& shown : F->Boxes.Shown())
+        QCOMPARE(shown.Kind, TMessageKind::Notice);
 }
 
 void TestK7290Sequence::closingDuringAPoll()

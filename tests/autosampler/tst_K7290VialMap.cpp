@@ -260,8 +260,8 @@ void TestK7290VialMap::teachDialogSendsAndHandsTheSlotBack()
     QCOMPARE(dialog->EDepthNI->Text(), QStringLiteral("20.0"));
     QCOMPARE(dialog->EDepthNA->Text(), QStringLiteral("5.0"));
     QVERIFY(!dialog->IsTimeOut);
-    // The frames it sent are in the panel's log, their answers are not.
-    QCOMPARE(FForm->ComLog->Count(), loggedBefore + 4);
+    // The frames it sent and their answers are in the panel's log.
+    QCOMPARE(FForm->ComLog->Count(), loggedBefore + 8);
 
     const auto click = [&](const char* name) {
         return Requests([&] { dialog->findChild<QPushButton*>(QLatin1String(name))->click(); });
@@ -284,7 +284,7 @@ void TestK7290VialMap::teachDialogSendsAndHandsTheSlotBack()
     QVERIFY(click("btnWrite").isEmpty());
     QVERIFY(F->Boxes.LastText().contains(QStringLiteral("Position (X-Axis)")));
 
-    // Answers still on their way when it closes go to the panel.
+    // Answers still on their way when it closes are logged and reach nobody: they were the dialog's.
     dialog->findChild<QPushButton*>(QStringLiteral("btnRead"))->click();
     dialog->findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
     QTRY_VERIFY(!dialog);
@@ -294,7 +294,7 @@ void TestK7290VialMap::teachDialogSendsAndHandsTheSlotBack()
         if (FForm->ComLog->Row(row).Field == QLatin1String("u16_VPos_PosY"))
             ++answersLogged;
     }
-    QCOMPARE(answersLogged, 3); // two reads sent, the second one's answer logged by the panel
+    QCOMPARE(answersLogged, 4); // two reads sent and both answers logged
 }
 
 void TestK7290VialMap::statusColumnFollowsTheDialogsMoves()

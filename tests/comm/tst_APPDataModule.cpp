@@ -62,7 +62,11 @@ private Q_SLOTS:
     void foreignAnswers_data();
     void foreignAnswers();
     void lateAnswerDoesNotLandInTheNextRegister();
-    void portNotOpenAbandonsTheQueueOnce();
+    void closedPortRefusesAtOnceAndSaysSoOnce();
+    void eachReportGoesToItsOwnerOnly();
+    void aFailedWriteStopsTheRestOfItsBatch_data();
+    void aFailedWriteStopsTheRestOfItsBatch();
+    void aFailedWriteLosesTheLine();
     void closingThePortEmptiesTheQueue();
     void lostLineIsReportedAndEmptiesTheQueue();
     void openFailureIsReported();
@@ -312,29 +316,117 @@ void TestAPPDataModule::lateAnswerDoesNotLandInTheNextRegister()
     QCOMPARE(FEvents[3].RxBuffer, QString());
 }
 
-void TestAPPDataModule::portNotOpenAbandonsTheQueueOnce()
+void TestAPPDataModule::closedPortRefusesAtOnceAndSaysSoOnce()
 {
     FModule->ComPort1->Close();
     QSignalSpy errors(FModule.get(), &TAPPDataModule::ComError);
+    QSignalSpy notices(FModule.get(), &TAPPDataModule::LineNotice);
     FModule->COM_SendStr(Item("A", ":0F030000000A??"));
     FModule->COM_SendStr(Item("B", ":0F03000A000A??"));
     FModule->COM_SendStr(Item("C", ":0F030014000A??"));
-    QTRY_COMPARE(FEvents.size(), 4);
-    QCOMPARE(errors.size(), 1);
-    QCOMPARE(errors[0][0].toString(), QStringLiteral("Port Not Open"));
+    // Nothing is reported to the caller while it is still queueing.
+    QVERIFY(FEvents.isEmpty());
+    QTRY_COMPARE(FEvents.size(), 3);
     QString order;
     for (const TEvent& e : FEvents) {
         order += QString(QChar(e.Kind)) + e.Field;
-        if (e.Kind == 'R') {
-            QCOMPARE(e.Outcome, TComOutcome::NotSent);
-            QVERIFY(!e.IsTimeout);
-        }
+        QCOMPARE(e.Outcome, TComOutcome::NotSent);
     }
-    QCOMPARE(order, QStringLiteral("TARARBRC"));
-    QCOMPARE(FModule->ComQueueCount(), 0);
-    QCOMPARE(FModule->ComState(), csIdle);
+    QCOMPARE(order, QStringLiteral("RARBRC")); // never handed to the line, so never reported as sent
+    QCOMPARE(FLine->Writes.size(), 0);
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(
+        notices[0][0].toString(),
+        QStringLiteral("The line to %1 is closed: 3 requests were not sent.").arg(FModule->ComPort1->Port()));
     QTest::qWait(100);
-    QCOMPARE(errors.size(), 1);
+    QCOMPARE(notices.size(), 1);
+}
+
+void TestAPPDataModule::eachReportGoesToItsOwnerOnly()
+{
+    FLine->Responder = [](const QByteArray& request, int& delay) {
+        delay = 5;
+        return Answer(request);
+    };
+    QStringList panel;
+    QStringList dialog;
+    auto panelGuard = std::make_unique<QObject>();
+    auto dialogGuard = std::make_unique<QObject>();
+    const TComItemOwner toDialog{dialogGuard.get(),
+                                 [&dialog](const TComQueueItemPtr& item) { dialog << item->Field; }};
+    // The dialog closes when the panel has its first answer: the dialog's later answers are dropped, the
+    // panel's still arrive.
+    const TComItemOwner toPanel{panelGuard.get(), [&](const TComQueueItemPtr& item) {
+                                    panel << item->Field;
+                                    dialogGuard.reset();
+                                }};
+    QList<TComQueueItemPtr> items = {Item("A", ":0F030000000A??"), Item("B", ":0F03000A000A??"),
+                                     Item("C", ":0F030014000A??"), Item("D", ":0F03001E000A??")};
+    items[0]->Owner = toDialog;
+    items[1]->Owner = toPanel;
+    items[2]->Owner = toDialog;
+    items[3]->Owner = toPanel;
+    for (const TComQueueItemPtr& item : items)
+        FModule->COM_SendStr(item);
+    QTRY_COMPARE(FEvents.size(), 8);
+    QCOMPARE(dialog, QStringList{"A"});
+    QCOMPARE(panel, (QStringList{"B", "D"}));
+    QCOMPARE(items[2]->Outcome, TComOutcome::Answered); // reported to the log all the same
+}
+
+void TestAPPDataModule::aFailedWriteStopsTheRestOfItsBatch_data()
+{
+    QTest::addColumn<QByteArray>("secondAnswer");
+    QTest::addColumn<TComOutcome>("secondOutcome");
+    QTest::newRow("refused") << QByteArray(":0F90035E\r\n") << TComOutcome::Answered;
+    QTest::newRow("unanswered") << QByteArray() << TComOutcome::TimedOut;
+}
+
+void TestAPPDataModule::aFailedWriteStopsTheRestOfItsBatch()
+{
+    QFETCH(QByteArray, secondAnswer);
+    QFETCH(TComOutcome, secondOutcome);
+    FLine->Responder = [secondAnswer](const QByteArray& request, int& delay) {
+        delay = 5;
+        return request.startsWith(":0F10002C") ? secondAnswer : Answer(request);
+    };
+    auto batch = std::make_shared<TComBatch>();
+    const QList<TComQueueItemPtr> items = {Item("First", ":0F100028000408414231320000000000??"),
+                                           Item("Second", ":0F10002C0001020001??"),
+                                           Item("Read", ":0F03002D0001??"), Item("Third", ":0F06002E0001??")};
+    for (const TComQueueItemPtr& item : items) {
+        item->Access = item->Field == QLatin1String("Read") ? mbaRead : mbaWrite;
+        item->Batch = batch;
+        FModule->COM_SendStr(item);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(FEvents.count(), 7, 3000);
+    QCOMPARE(items[0]->Outcome, TComOutcome::Answered);
+    QCOMPARE(items[1]->Outcome, secondOutcome);
+    QCOMPARE(items[2]->Outcome, TComOutcome::Answered); // a read is harmless and still goes
+    QCOMPARE(items[3]->Outcome, TComOutcome::Cancelled);
+    QVERIFY(batch->Stopped);
+    QCOMPARE(batch->Writes, 3);
+    QCOMPARE(batch->Confirmed, 1);
+    QCOMPARE(FLine->Writes.size(), 3); // the third write never reached the line
+}
+
+void TestAPPDataModule::aFailedWriteLosesTheLine()
+{
+    QSignalSpy lost(FModule.get(), &TAPPDataModule::LineLost);
+    QSignalSpy notices(FModule.get(), &TAPPDataModule::LineNotice);
+    FLine->FailWrites = true;
+    FModule->COM_SendStr(Item("A", ":0F030000000A??"));
+    FModule->COM_SendStr(Item("B", ":0F03000A000A??"));
+    QTRY_COMPARE(FEvents.size(), 3); // A before its write, then both back unsent
+    QCOMPARE(FEvents[1].Outcome, TComOutcome::NotSent);
+    QCOMPARE(FEvents[2].Outcome, TComOutcome::NotSent);
+    QVERIFY(!FModule->ComPort1->Connected());
+    QVERIFY(FModule->ComPort1->IsLost());
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(notices.size(), 1);
+    FModule->ComPort1->Close(); // the user acknowledges: closed, no longer "lost"
+    QVERIFY(!FModule->ComPort1->IsLost());
 }
 
 void TestAPPDataModule::closingThePortEmptiesTheQueue()
@@ -355,11 +447,17 @@ void TestAPPDataModule::closingThePortEmptiesTheQueue()
 void TestAPPDataModule::lostLineIsReportedAndEmptiesTheQueue()
 {
     QSignalSpy errors(FModule.get(), &TAPPDataModule::ComError);
+    QSignalSpy lost(FModule.get(), &TAPPDataModule::LineLost);
+    QSignalSpy notices(FModule.get(), &TAPPDataModule::LineNotice);
     FModule->COM_SendStr(Item("A", ":0F030000000A??"));
     FModule->COM_SendStr(Item("B", ":0F03000A000A??"));
     QTRY_COMPARE(FLine->Writes.size(), 1);
     FLine->Drop("The connection on /dev/pts/9 was lost (Input/output error).");
-    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.size(), 0);
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices[0][0].toString().endsWith(
+        "is closed: 1 request was not sent; the request on the line got no answer."));
     QVERIFY(!FModule->ComPort1->Connected());
     QCOMPARE(FEvents.size(), 3);
     QCOMPARE(FEvents[1].Outcome, TComOutcome::Abandoned);

@@ -105,15 +105,17 @@ void TestComLog::cells_data()
                                            "02" + br + "<FONT color=\"clBlue\">Dec: 2</FONT>",
                                            "0021" + br + "<FONT color=\"clBlue\">String: \"!\"</FONT>",
                                            "CB"};
-    QTest::newRow("unknown function") << Row(TComLogKind::Rx, "0F830279")
-                                      << QStringList{"Rx: [<b> 0F830279 </b>]",
-                                                     "0F",
-                                                     "83" + br + none,
-                                                     "",
-                                                     "",
-                                                     "02" + br + "<FONT color=\"clBlue\">Dec: 2</FONT>",
-                                                     "",
-                                                     "79"};
+    // An exception answer says in words why the request was refused.
+    QTest::newRow("exception answer")
+        << Row(TComLogKind::Rx, "0F830279")
+        << QStringList{"Rx: [<b> 0F830279 </b>]",
+                       "0F",
+                       "83" + br + none,
+                       "",
+                       "",
+                       "02" + br + "<FONT color=\"clBlue\">Dec: 2</FONT>",
+                       "<FONT color=\"clRed\">refused: exception 02, illegal data address</FONT>",
+                       "79"};
     // The answer to a write is logged as it came, but not read into its fields.
     QTest::newRow("answer to a write")
         << Row(TComLogKind::Rx, "0F06002E000FAB", mbaWrite)

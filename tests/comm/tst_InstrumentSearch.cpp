@@ -32,7 +32,7 @@ private Q_SLOTS:
     void searchRateIsNotStored();
     void otherItemsStillReachTheirOwner();
     void destroyedWhileWaiting();
-    void aSlotTakenMeanwhileIsLeftAlone();
+    void theLogSeesTheSearch();
 
 private:
     // One port per entry: "silent" (a line without an instrument), "missing" (cannot be opened), an
@@ -43,8 +43,9 @@ private:
     std::unique_ptr<QTemporaryDir> FConfig;
     std::unique_ptr<TAPPDataModule> FModule;
     std::vector<std::unique_ptr<TSimulatedInstrument>> FSims;
-    // What the panel's answer procedure received.
+    // What reached the panel as the owner of its items, and what the line's log saw.
     QStringList FPanelFields;
+    QStringList FLogged;
 };
 
 void TestInstrumentSearch::init()
@@ -53,7 +54,8 @@ void TestInstrumentSearch::init()
     AppPaths::SetConfigDir(FConfig->path());
     FModule = std::make_unique<TAPPDataModule>();
     FPanelFields.clear();
-    FModule->OnRxItem = [this](const TComQueueItemPtr& item) { FPanelFields << item->Field; };
+    FLogged.clear();
+    FModule->OnRxItem = [this](const TComQueueItemPtr& item) { FLogged << item->Field; };
 }
 
 void TestInstrumentSearch::cleanup()
@@ -159,11 +161,8 @@ void TestInstrumentSearch::searchesThePorts()
             QCOMPARE(FSims[simIndex]->RequestCount(), 0);
         ++simIndex;
     }
-    // The search's answers never reached the panel, and the panel has its slot back.
+    // The search's answers went to the search, never to the panel.
     QVERIFY(FPanelFields.isEmpty());
-    auto item = std::make_shared<TComQueueItem>("Version", QString());
-    FModule->OnRxItem(item);
-    QCOMPARE(FPanelFields, QStringList{"Version"});
 }
 
 void TestInstrumentSearch::noPortAtAll()
@@ -178,8 +177,6 @@ void TestInstrumentSearch::noPortAtAll()
     QVERIFY(search.Lines().isEmpty());
     QVERIFY(!search.IsSearching());
     QCOMPARE(FModule->ComPort1->Port(), QStringLiteral("/dev/ttyUSB7"));
-    FModule->OnRxItem(std::make_shared<TComQueueItem>("Serial", QString()));
-    QCOMPARE(FPanelFields, QStringList{"Serial"});
 }
 
 void TestInstrumentSearch::abortTakesEffectBeforeTheNextPort()
@@ -230,6 +227,7 @@ void TestInstrumentSearch::otherItemsStillReachTheirOwner()
     FModule->ComPort1->SetPort(names[0]);
     auto panelRead = std::make_shared<TComQueueItem>("Version", QString());
     panelRead->TxBuffer = ":0F03002D0001??";
+    panelRead->Owner = {this, [this](const TComQueueItemPtr& item) { FPanelFields << item->Field; }};
     FModule->COM_SendStr(panelRead);
     TInstrumentSearch search(FModule.get());
     search.ListPorts = [names] { return names; };
@@ -251,21 +249,17 @@ void TestInstrumentSearch::destroyedWhileWaiting()
     QTest::qWait(TAPPDataModule::TimeoutInterval + 100);
     // The search's own read, cut off by the close, is not handed to the panel.
     QVERIFY(FPanelFields.isEmpty());
-    FModule->OnRxItem(std::make_shared<TComQueueItem>("Serial", QString()));
-    QCOMPARE(FPanelFields, QStringList{"Serial"});
 }
 
-void TestInstrumentSearch::aSlotTakenMeanwhileIsLeftAlone()
+void TestInstrumentSearch::theLogSeesTheSearch()
 {
-    const QStringList names = Ports({"silent"});
-    auto search = std::make_unique<TInstrumentSearch>(FModule.get());
-    search->ListPorts = [names] { return names; };
-    search->Start();
-    QStringList newOwner;
-    FModule->OnRxItem = [&newOwner](const TComQueueItemPtr& item) { newOwner << item->Field; };
-    search.reset();
-    FModule->OnRxItem(std::make_shared<TComQueueItem>("Serial", QString()));
-    QCOMPARE(newOwner.last(), QStringLiteral("Serial"));
+    // The panel's log shows the search's requests and their answers; the search never replaces it.
+    const QStringList names = Ports({"silent", "K2040"});
+    TInstrumentSearch search(FModule.get());
+    search.ListPorts = [names] { return names; };
+    QVERIFY(RunSearch(search));
+    QCOMPARE(FLogged, (QStringList{"ManufacturerDeviceID", "ManufacturerDeviceID"}));
+    QVERIFY(FModule->OnRxItem);
     QVERIFY(FPanelFields.isEmpty());
 }
 

@@ -227,9 +227,12 @@ void TestInstrumentSearchDlg::searchFromThePumpPanel()
     QSignalSpy finished(FDialog->Search, &TInstrumentSearch::Finished);
     FDialog->btnSearch->click();
     QVERIFY(finished.wait(10000));
-    // The identity reads went through the panel's log; their answers did not reach the panel.
-    QCOMPARE(panel->ComLog->Count(), 2);
+    // The identity reads and their answers went through the panel's log; the answers went to the search,
+    // not to the panel's fields.
+    QCOMPARE(panel->ComLog->Count(), 4);
     QCOMPARE(panel->ComLog->Row(0).Field, QStringLiteral("ManufacturerDeviceID"));
+    QCOMPARE(panel->ComLog->Row(1).Kind, TComLogKind::Timeout);
+    QCOMPARE(panel->ComLog->Row(3).Kind, TComLogKind::Rx);
     QCOMPARE(panel->EDeviceID->Text(), QStringLiteral("????????"));
 
     FDialog->btnClose->click();
@@ -246,7 +249,7 @@ void TestInstrumentSearchDlg::searchFromThePumpPanel()
     panel->acReadInfo->trigger();
     QVERIFY(WaitUntilIdle());
     QCOMPARE(panel->EDeviceID->Text(), QStringLiteral("K2040"));
-    QCOMPARE(panel->ComLog->Count(), 2 + 16);
+    QCOMPARE(panel->ComLog->Count(), 4 + 16);
 }
 
 QTEST_MAIN(TestInstrumentSearchDlg)

@@ -76,7 +76,7 @@ private Q_SLOTS:
     void pumpSettings();
     void pumpSettingsRefused_data();
     void pumpSettingsRefused();
-    void unknownPumpHeadIsNotWritten();
+    void unknownPumpHeadGoesBackAsRead();
     void degasserSettings();
     void resetParameters();
     void closedDuringTheResetPause();
@@ -149,7 +149,9 @@ void TestK2040Frm::Feed(const QString& field, const QString& answer, bool timedO
     item->RxBuffer = answer;
     item->IsTimeout = timedOut;
     item->Outcome = timedOut ? TComOutcome::TimedOut : TComOutcome::Answered;
-    APPDataModule->OnRxItem(item);
+    // As the engine reports it: to its owner, then to the line's log.
+    FForm->ReceivePacket(item);
+    FForm->LogReceivedPacket(item);
 }
 
 void TestK2040Frm::layoutAndCaptions()
@@ -319,7 +321,8 @@ void TestK2040Frm::gradientStepDecoding_data()
                             << QList<double>{1.5, 0, 60, 40, 0, 0};
     QTest::newRow("step 7") << "GRAD-7" << Answer("0F030C00FA00C8001E0032006400C8") << 7
                             << QList<double>{0.25, 20, 3, 5, 10, 20};
-    QTest::newRow("timed out") << "GRAD-4" << QString() << 4 << QList<double>{0, 0, 0, 0, 0, 0};
+    // Silence is no step: the row keeps what it showed.
+    QTest::newRow("timed out") << "GRAD-4" << QString() << 4 << QList<double>{9, 9, 9, 9, 9, 9};
 }
 
 void TestK2040Frm::gradientStepDecoding()
@@ -332,9 +335,12 @@ void TestK2040Frm::gradientStepDecoding()
     for (int column = 1; column < 7; ++column)
         FForm->SetGradientCell(step, column, QStringLiteral("9"));
     Feed(field, answer, answer.isEmpty());
-    QCOMPARE(FForm->GradientCell(step, TK2040Frm::gcFlow), Fixed(row[0], 4));
+    const auto shown = [&](double value, int decimals) {
+        return answer.isEmpty() ? QStringLiteral("9") : Fixed(value, decimals);
+    };
+    QCOMPARE(FForm->GradientCell(step, TK2040Frm::gcFlow), shown(row[0], 4));
     for (int column = TK2040Frm::gcTime; column <= TK2040Frm::gcD; ++column)
-        QCOMPARE(FForm->GradientCell(step, column), Fixed(row[column - 1], 1));
+        QCOMPARE(FForm->GradientCell(step, column), shown(row[column - 1], 1));
     QCOMPARE(FForm->GradientCell(step + 1, TK2040Frm::gcFlow), QString());
 }
 
@@ -423,6 +429,9 @@ void TestK2040Frm::mapFollowsTheOptions()
     QVERIFY(FForm->cbDegasserEnabled->isChecked());
     QCOMPARE(FForm->EVacLevel->Text(), QStringLiteral("800"));
 
+    // The failed Options read holds the identity back until it is read again.
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
     FForm->cbOption[1]->SetChecked(false);
     FForm->acWriteInfo->trigger();
     QVERIFY(WaitUntilIdle());
@@ -502,9 +511,11 @@ void TestK2040Frm::statusDecoders_data()
     QTest::newRow("D") << "Pump_Status_D" << Answer("0F040203E8") << "ESD" << Fixed(100, 1);
     QTest::newRow("vacuum") << "Vacuum_Level" << Answer("0F04020320") << "ESVacuum"
                             << "800";
-    QTest::newRow("flow timed out") << "Pump_Status_Flow" << QString() << "ESFlow" << Fixed(0, 3);
+    // Silence shows nothing new: the field keeps its text and is marked.
+    QTest::newRow("flow timed out") << "Pump_Status_Flow" << QString() << "ESFlow"
+                                    << "x";
     QTest::newRow("vacuum timed out") << "Vacuum_Level" << QString() << "ESVacuum"
-                                      << "0";
+                                      << "x";
 }
 
 void TestK2040Frm::statusDecoders()
@@ -715,21 +726,22 @@ void TestK2040Frm::pumpSettingsRefused_data()
 
     QTest::newRow("no pump head selected") << ""
                                            << "" << 0 << "No item is selected in \"Pump Head Type\"";
-    QTest::newRow("negative head constant")
-        << "EHeadConstant"
-        << "-1" << 1
-        << "\"Head Constant (Flow)\": -1000 is out of range (0 to 65535). The value before it was sent; this "
-           "value and the ones after it were not.";
+    QTest::newRow("negative head constant") << "EHeadConstant"
+                                            << "-1" << 1
+                                            << "\"Head Constant (Flow)\": -1 is out of range (0.000 to "
+                                               "65.535). The value before it was sent; this "
+                                               "value and the ones after it were not.";
     QTest::newRow("compressibility not a number") << "ECompressibility"
                                                   << "x1" << 3 << "'x1' is not a valid floating point value.";
     QTest::newRow("pressure zero not an integer")
         << "EPressureZero"
         << "1.5" << 4 << QString("'%1' is not a valid integer value.").arg(Fixed(1.5, 1));
-    QTest::newRow("mixing factor too high") << "EMixCycleFactor"
-                                            << "70" << 5
-                                            << "\"Mixing-Cycle Factor\": 70000 is out of range (0 to 65535). "
-                                               "The 5 values before it were sent; this "
-                                               "value and the ones after it were not.";
+    QTest::newRow("mixing factor too high")
+        << "EMixCycleFactor"
+        << "70" << 5
+        << "\"Mixing-Cycle Factor\": 70 is out of range (0.000 to 65.535). "
+           "The 5 values before it were sent; this "
+           "value and the ones after it were not.";
 }
 
 void TestK2040Frm::pumpSettingsRefused()
@@ -751,15 +763,17 @@ void TestK2040Frm::pumpSettingsRefused()
     QCOMPARE(SentFrames().size(), queued);
 }
 
-void TestK2040Frm::unknownPumpHeadIsNotWritten()
+void TestK2040Frm::unknownPumpHeadGoesBackAsRead()
 {
+    // A head type the panel has no item for selects nothing; left alone, it is written back as it was read.
     Open();
     FForm->ECBPumphead->setCurrentIndex(1);
     Feed("Pump_Head_Installed", Answer("0F03020007"));
     QCOMPARE(FForm->ECBPumphead->currentIndex(), -1);
     FForm->acWriteLimits->trigger();
-    QCOMPARE(APPDataModule->ComQueueCount(), 0);
-    QVERIFY(F->Boxes.LastText().startsWith("No item is selected in \"Pump Head Type\""));
+    QVERIFY(F->Boxes.Shown().isEmpty());
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(SentFrames().contains(QStringLiteral(":0F0600D20007??")));
 }
 
 void TestK2040Frm::degasserSettings()

@@ -3,6 +3,7 @@
 
 #include "comm/ComLogCsv.h"
 #include "modbus/DeviceData.h"
+#include "widgets/FieldStates.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/LineChart.h"
@@ -35,11 +36,18 @@ private Q_SLOTS:
     void writesIdentityOnlyAtTheTopLevel();
     void gasSensorParameters();
     void typingErrorsStopTheWrite();
-    void timedOutReadShowsEmptyData();
+    void identityIsWrittenOnlyOnceRead();
+    void failedReadChangesNothingAndMarks_data();
+    void failedReadChangesNothingAndMarks();
+    void untouchedValuesGoBackAsRead();
+    void refusedWriteIsTold_data();
+    void refusedWriteIsTold();
     void lateAnswerIsLoggedAsUnmatched();
     void statusBarWhileConnected();
     void clearLogRestartsAtOne();
     void calibrationPlot();
+    void calibrationStopsWithTheLine_data();
+    void calibrationStopsWithTheLine();
     void userLevelsLockTheIdentity();
     void closingWithReadsQueued();
     void savesTheLog();
@@ -152,6 +160,9 @@ void TestK3370Frm::writesIdentityOnlyAtTheTopLevel()
     QFETCH(int, level);
     QFETCH(int, writes);
     Open(TUserState(level));
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    FForm->btnClearCOMLogClick();
     FForm->EDeviceID->SetText("K3360");
     FForm->ESerial->SetText("00012");
     FForm->cbOption[0]->SetChecked(false);
@@ -222,24 +233,197 @@ void TestK3370Frm::typingErrorsStopTheWrite()
     QCOMPARE(F->Sim->Simulator().Bank().Get("u16_GasSensorAlarmThresholdPPM"), 250);
 }
 
-void TestK3370Frm::timedOutReadShowsEmptyData()
+void TestK3370Frm::identityIsWrittenOnlyOnceRead()
 {
     Open();
+    TRegisterBank& bank = F->Sim->Simulator().Bank();
+    bank.Set("Options", 0x0021); // bit 5 has no box
+    FForm->acWriteInfo->trigger();
+    QCOMPARE(APPDataModule->ComQueueCount(), 0);
+    QVERIFY(F->Boxes.LastText().startsWith("The identity was not written: Device ID, Manufacturer ID,"));
+    QCOMPARE(bank.GetString("Serial"), QStringLiteral("SIM03370"));
+
     FForm->acReadInfo->trigger();
     QVERIFY(WaitUntilIdle());
-    F->Sim->Faults.Silent = true;
+    F->Boxes.Clear();
+    FForm->cbOption[2]->click();
+    FForm->acWriteInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(F->Boxes.Shown().isEmpty());
+    QCOMPARE(bank.GetString("ManufacturerDeviceID"), QStringLiteral("K3370"));
+    QCOMPARE(bank.GetString("Serial"), QStringLiteral("SIM03370"));
+    QCOMPARE(bank.Get("Options"), 0x0025); // the instrument's other bits stay
+
+    // A new connection wants a new read, unless every field is typed.
+    FForm->acDisconnect->trigger();
+    FForm->acConnect->trigger();
+    FForm->acWriteInfo->trigger();
+    QCOMPARE(APPDataModule->ComQueueCount(), 0);
+    for (TLabeledEdit* edit : {FForm->EDeviceID, FForm->EManufacturerID, FForm->EOEMID,
+                               FForm->EOEMManufacturerID, FForm->ESerial}) {
+        edit->Edit()->selectAll();
+        QTest::keyClicks(edit->Edit(), "X1");
+    }
+    FForm->cbOption[0]->click();
+    FForm->acWriteInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    QCOMPARE(bank.GetString("Serial"), QStringLiteral("X1"));
+}
+
+void TestK3370Frm::failedReadChangesNothingAndMarks_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("time-out") << "drop"
+                              << "No answer at ";
+    QTest::newRow("exception answer") << "refuse"
+                                      << "Refused: exception 02, illegal data address at ";
+    QTest::newRow("not sent") << "close"
+                              << "Not sent: the line was closed at ";
+}
+
+void TestK3370Frm::failedReadChangesNothingAndMarks()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    Open();
+    FForm->acReadInfo->trigger();
+    FForm->acReadParams->trigger();
+    QVERIFY(WaitUntilIdle());
+    Common_Data_DeviceData.Serial = QStringLiteral("SIM03370");
+    const QStringList fields = {"u16_GasSensorAlarmThresholdPPM",
+                                "u16_GasSensorCalibrationResistance",
+                                "u16_GasSensorAlarmEnabled",
+                                "Version",
+                                "Serial",
+                                "DeviceClass"};
+    if (fault == "drop")
+        F->Sim->Faults.DropReads = fields;
+    else if (fault == "refuse")
+        F->Sim->Faults.RefuseReads = fields;
+    else
+        FForm->acDisconnect->trigger();
+    for (const QString& field : fields)
+        FForm->SendRxCOMItem(field);
+    QVERIFY(WaitUntilIdle(8000));
+    QTRY_VERIFY(FForm->FieldStates->IsStale("u16_GasSensorAlarmEnabled"));
+
+    // Shown and stored as before.
+    QCOMPARE(FForm->ESensorThreshold->Text(), QStringLiteral("400"));
+    QCOMPARE(FForm->ECalibRes->Text(), QStringLiteral("10000"));
+    QVERIFY(FForm->cbSensorEnabled->isChecked());
+    QCOMPARE(FForm->lblVersion->text(), QLocale().toString(1.23, 'f', 2));
+    QCOMPARE(FForm->ESerial->Text(), QStringLiteral("SIM03370"));
+    QCOMPARE(Common_Data_DeviceData.Serial, QStringLiteral("SIM03370"));
+    QVERIFY(FForm->cbDC[3]->Checked());
+
+    // Marked, and described for a screen reader.
+    for (QWidget* value :
+         std::initializer_list<QWidget*>{FForm->ESensorThreshold->Edit(), FForm->ESerial->Edit(),
+                                         FForm->cbSensorEnabled, FForm->lblVersion}) {
+        QCOMPARE(value->palette().color(QPalette::Window), TFieldStates::MarkColor());
+        QVERIFY2(value->accessibleDescription().startsWith(said), qPrintable(value->accessibleDescription()));
+        QVERIFY(value->accessibleDescription().contains(" — shows the value read at "));
+        QCOMPARE(value->toolTip(), value->accessibleDescription());
+    }
+    QCOMPARE(FForm->EDeviceID->Edit()->palette().color(QPalette::Base),
+             FForm->palette().color(QPalette::Base)); // read well, not marked
+
+    if (fault == "close")
+        FForm->acConnect->trigger();
+    F->Sim->Faults = {};
+    // The group's Write sends nothing while a value shown is not the instrument's.
+    F->Boxes.Clear();
+    FForm->acWriteParams->trigger();
+    QCOMPARE(APPDataModule->ComQueueCount(), 0);
+    QVERIFY(F->Boxes.LastText().startsWith("Nothing was written: Sensing Threshold, Calibration Resistance, "
+                                           "Gas-Sensor Enabled could not be read"));
+    // Typing over a value takes its mark away; the others still hold the group back.
+    FForm->ESensorThreshold->Edit()->selectAll();
+    QTest::keyClicks(FForm->ESensorThreshold->Edit(), "300");
+    QCOMPARE(FForm->ESensorThreshold->Edit()->accessibleDescription(), QString());
+    QVERIFY(FForm->ESensorThreshold->Edit()->palette().color(QPalette::Base) != TFieldStates::MarkColor());
+    FForm->acWriteParams->trigger();
+    QVERIFY(
+        F->Boxes.LastText().startsWith("Nothing was written: Calibration Resistance, Gas-Sensor Enabled"));
+    // A good read takes the marks away.
+    FForm->acReadParams->trigger();
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(!FForm->FieldStates->IsStale("u16_GasSensorCalibrationResistance"));
+    QCOMPARE(FForm->cbSensorEnabled->accessibleDescription(), QString());
+    F->Boxes.Clear();
+    FForm->ESensorThreshold->SetText("300");
+    FForm->acWriteParams->trigger();
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(F->Boxes.Shown().isEmpty());
+    QCOMPARE(F->Sim->Simulator().Bank().Get("u16_GasSensorAlarmThresholdPPM"), 300);
+}
+
+void TestK3370Frm::untouchedValuesGoBackAsRead()
+{
+    Open();
+    TRegisterBank& bank = F->Sim->Simulator().Bank();
+    bank.Set("u16_GasSensorAlarmEnabled", 2); // shown unchecked: only 1 checks the box
+    FForm->acReadParams->trigger();
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(!FForm->cbSensorEnabled->isChecked());
+    FForm->ECalibRes->SetText("12000");
     FForm->btnClearCOMLogClick();
-    FForm->SendRxCOMItem("Version");
-    FForm->SendRxCOMItem("ManufacturerDeviceID");
-    FForm->SendRxCOMItem("DeviceClass");
-    QVERIFY(WaitUntilIdle(5000));
-    QCOMPARE(FForm->lblVersion->text(), QLocale().toString(0.0, 'f', 2));
-    QCOMPARE(FForm->EDeviceID->Text(), QString());
-    for (TTriStateCheckBox* box : FForm->cbDC)
-        QVERIFY(!box->Checked() && !box->IsGrey());
-    QCOMPARE(Cell(1, lcString), QStringLiteral("Rx: [<b>  </b>]"));
-    QVERIFY(Cell(1, lcRawData).contains("no answer within 500 ms"));
-    QCOMPARE(FForm->ComLog->Row(1).Kind, TComLogKind::Timeout);
+    FForm->acWriteParams->trigger();
+    QVERIFY(WaitUntilIdle());
+    QCOMPARE(Cell(0, lcString), QStringLiteral("Tx: [<b> :0F0602080190?? </b>]"));
+    QCOMPARE(Cell(4, lcString), QStringLiteral("Tx: [<b> :0F06020A0002?? </b>]"));
+    QCOMPARE(bank.Get("u16_GasSensorAlarmEnabled"), 2);
+    QCOMPARE(bank.Get("u16_GasSensorCalibrationResistance"), 12000);
+}
+
+void TestK3370Frm::refusedWriteIsTold_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("notSent");
+    QTest::newRow("settings group")
+        << "u16_GasSensorCalibrationResistance"
+        << "\"Calibration Resistance\" was not stored: the instrument refused it (exception 03, illegal data "
+           "value). The write before it was stored. The write after it was not sent."
+        << 1;
+    QTest::newRow("identity")
+        << "Serial"
+        << "\"Serial-#\" was not stored: the instrument refused it (exception 03, "
+           "illegal data value). The 5 writes before it were stored. The 2 writes after "
+           "it were not sent."
+        << 2;
+}
+
+void TestK3370Frm::refusedWriteIsTold()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, message);
+    QFETCH(int, notSent);
+    Open();
+    FForm->acReadInfo->trigger();
+    FForm->acReadParams->trigger();
+    QVERIFY(WaitUntilIdle());
+    F->Sim->Faults.RefuseWrites = {refused};
+    FForm->btnClearCOMLogClick();
+    F->Boxes.Clear();
+    if (refused == "Serial")
+        FForm->acWriteInfo->trigger();
+    else
+        FForm->acWriteParams->trigger();
+    QVERIFY(WaitUntilIdle());
+    QCOMPARE(F->Boxes.Shown().size(), 1);
+    QCOMPARE(F->Boxes.Shown()[0].Kind, TMessageKind::Notice);
+    QCOMPARE(F->Boxes.LastText(), message);
+    int cancelled = 0;
+    for (int row = 0; row < FForm->ComLog->Count(); ++row) {
+        if (FForm->ComLog->Row(row).Field == refused && FForm->ComLog->Row(row).Kind == TComLogKind::Rx)
+            QCOMPARE(
+                Cell(row, lcRawData),
+                QStringLiteral("<FONT color=\"clRed\">refused: exception 03, illegal data value</FONT>"));
+        cancelled += FForm->ComLog->Row(row).Kind == TComLogKind::Cancelled ? 1 : 0;
+    }
+    QCOMPARE(cancelled, notSent);
 }
 
 void TestK3370Frm::lateAnswerIsLoggedAsUnmatched()
@@ -262,8 +446,11 @@ void TestK3370Frm::lateAnswerIsLoggedAsUnmatched()
     QVERIFY(Cell(unmatched[0], lcString).startsWith("Rx: [<b> 0F0314"));
     QVERIFY(Cell(unmatched[0], lcDescription).contains("unmatched frame"));
     QVERIFY(Cell(unmatched[1], lcString).startsWith("Rx: [<b> 0F0302"));
-    QCOMPARE(FForm->EDeviceID->Text(), QString());
-    QVERIFY(FForm->lblVersion->text() != QLocale().toString(1.23, 'f', 2));
+    // Neither answer was taken: both fields still show what they showed, marked as not read.
+    QCOMPARE(FForm->EDeviceID->Text(), QStringLiteral("????????"));
+    QCOMPARE(FForm->lblVersion->text(), QStringLiteral("1.0"));
+    QVERIFY(FForm->FieldStates->IsStale("Version"));
+    QVERIFY(FForm->lblVersion->accessibleDescription().endsWith(" — never read"));
 }
 
 void TestK3370Frm::statusBarWhileConnected()
@@ -280,10 +467,18 @@ void TestK3370Frm::statusBarWhileConnected()
     QVERIFY(WaitUntilIdle(3000));
     QTRY_COMPARE(FForm->StatusBar->PanelText(7), QStringLiteral("<b>IDLE</b>"));
     QTRY_VERIFY(!FForm->StatusTimer->isActive());
+    QCOMPARE(FForm->StatusBar->PanelText(8), QStringLiteral("<b>1</b> no answer"));
     FForm->acDisconnect->trigger();
     QVERIFY(!FForm->StatusBar->isVisible());
     QCOMPARE(FForm->StatusBar->PanelText(1), QStringLiteral("<b>CLOSED</b>"));
     QTRY_VERIFY(FForm->acConnect->isEnabled());
+    // An unplugged line says so until the user acts.
+    F->Sim->Faults = {};
+    FForm->acConnect->trigger();
+    QCOMPARE(FForm->StatusBar->PanelText(8), QString()); // counted afresh for the new connection
+    F->Sim.reset();
+    QTRY_COMPARE(FForm->StatusBar->PanelText(1), QStringLiteral("<b>LOST</b>"));
+    QVERIFY(FForm->StatusBar->isVisible());
 }
 
 void TestK3370Frm::clearLogRestartsAtOne()
@@ -326,6 +521,35 @@ void TestK3370Frm::calibrationPlot()
     QVERIFY(FForm->CalibGraph->Points(0).isEmpty());
     QVERIFY(FForm->Memo1->toPlainText().isEmpty());
     QCOMPARE(FForm->StartTime, 5000.0); // Clear keeps the start of the run
+}
+
+void TestK3370Frm::calibrationStopsWithTheLine_data()
+{
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("Disconnect") << false;
+    QTest::newRow("unplugged") << true;
+}
+
+void TestK3370Frm::calibrationStopsWithTheLine()
+{
+    QFETCH(bool, unplug);
+    Open();
+    FForm->btnStartCalib->click();
+    QVERIFY(FForm->CalibTimer->isActive());
+    QTRY_VERIFY(F->Sim->RequestCount() >= 1);
+    if (unplug)
+        F->Sim.reset();
+    else
+        FForm->acDisconnect->trigger();
+    QTRY_VERIFY(!APPDataModule->ComPort1->Connected());
+    QVERIFY(!FForm->CalibTimer->isActive());
+    QVERIFY(!FForm->btnStartCalib->isEnabled());
+    const int rows = FForm->ComLog->Count();
+    QTest::qWait(2500);
+    QCOMPARE(FForm->ComLog->Count(), rows); // nothing queued on the closed line
+    QVERIFY(F->Boxes.Shown().size() <= 1);  // at most the one notice of the event
+    FForm->btnStartCalib->click();          // refuses while closed
+    QVERIFY(!FForm->CalibTimer->isActive());
 }
 
 void TestK3370Frm::userLevelsLockTheIdentity()

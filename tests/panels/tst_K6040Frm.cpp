@@ -490,15 +490,16 @@ void TestK6040Frm::typingErrorsSendNothing_data()
         << "70000"
         << "acDACChannel1_Write_1V"
         << "\"Offset-Span\": 70000 is out of range (0 to 65535). Nothing was sent.";
-    QTest::newRow("negative cut-off") << "ECutOffWL"
-                                      << "-1"
-                                      << "acWriteCutoffWL"
-                                      << "\"Wavelength\": -1 is out of range (0 to 65535). Nothing was sent.";
+    QTest::newRow("negative cut-off")
+        << "ECutOffWL"
+        << "-1"
+        << "acWriteCutoffWL"
+        << "\"Wavelength\": -1 nm is out of range (0 to 65535 nm). Nothing was sent.";
     QTest::newRow("integration too long") << "EIntegVis"
                                           << "6553.6"
                                           << "acWriteIntegVis"
-                                          << "\"Integration Time Vis\": 65536 is out of range (0 to 65535). "
-                                             "Nothing was sent.";
+                                          << "\"Integration Time Vis\": 6553.6 msec. is out of range (0.0 to "
+                                             "6553.5 msec.). Nothing was sent.";
 }
 
 void TestK6040Frm::typingErrorsSendNothing()
@@ -576,10 +577,11 @@ void TestK6040Frm::decodersOfAnswersByHand_data()
                                     << "0F0404151800000A"
                                     << "lblD2Runtime"
                                     << "1.5 h";
+    // A failure shows nothing new: the label keeps what it said.
     QTest::newRow("runtime timed out") << "u32_Runtime_D2"
                                        << ""
                                        << "lblD2Runtime"
-                                       << "0.0 h";
+                                       << "??? h";
     QTest::newRow("integration 125") << "u16_Integration_Time"
                                      << "0F0302007D??"
                                      << "lblIntegTime"
@@ -587,7 +589,7 @@ void TestK6040Frm::decodersOfAnswersByHand_data()
     QTest::newRow("energy exception answer") << "u32_Energy_D2"
                                              << "0F840271"
                                              << "lblD2Energy"
-                                             << "0 %";
+                                             << "??? %";
 }
 
 void TestK6040Frm::decodersOfAnswersByHand()

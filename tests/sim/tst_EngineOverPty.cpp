@@ -160,12 +160,13 @@ void TestEngineOverPty::queueingDuringAWait()
 
 void TestEngineOverPty::instrumentGoneIsReported()
 {
-    QSignalSpy errors(FModule.get(), &TAPPDataModule::ComError);
+    QSignalSpy lost(FModule.get(), &TAPPDataModule::LineLost);
     Queue(mbaRead, "Version");
     FSim.reset(); // the pseudo-terminal goes away, as an unplugged adapter does
     QTRY_VERIFY_WITH_TIMEOUT(!FModule->ComPort1->Connected(), 2000);
-    QCOMPARE(errors.size(), 1);
-    QVERIFY(errors[0][0].toString().contains(QStringLiteral("lost")));
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(lost[0][0].toString().contains(QStringLiteral("lost")));
+    QVERIFY(FModule->ComPort1->IsLost());
     WaitForAll();
 }
 

@@ -11,7 +11,8 @@
 class TFakeTransport : public TSerialTransport
 {
 public:
-    struct TWrite {
+    struct TWrite
+    {
         QByteArray Data;
         qint64 AtMs;
     };
@@ -33,7 +34,7 @@ public:
     bool IsOpen() const override { return FOpen; }
     bool Write(const QByteArray& data) override
     {
-        if (!FOpen)
+        if (!FOpen || FailWrites)
             return false;
         Writes.append({data, FClock.elapsed()});
         if (Responder) {
@@ -47,7 +48,7 @@ public:
     QString ErrorString() const override
     {
         if (FOpen)
-            return {};
+            return FailWrites ? QStringLiteral("Input/output error") : QString();
         return OpenError.isEmpty() ? QStringLiteral("Port Not Open") : OpenError;
     }
 
@@ -66,6 +67,7 @@ public:
     QList<TWrite> Writes;
     TResponder Responder;
     QString OpenError;
+    bool FailWrites = false; // the line takes no more bytes, as an adapter that failed
     TComPortSettings LastSettings;
 
 private:

@@ -1,0 +1,113 @@
+// Where each value a window shows came from, kept once per window, by register: read (when, with the
+// register's own digits), failed (when and why: the last good value stays shown) or never read; and
+// whether the user has changed a control since. A control whose register's last read failed is marked (a
+// tinted background that does not move the layout, a tooltip and an accessible description) until its
+// next good answer or until the user types into it, so one look tells fresh values from stale ones.
+//
+// Writing relies on it too: a field the user has not changed since it was read goes back as the digits
+// that were read (never re-encoded from a rounded display), and a group with a stale field is not
+// written at all.
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+class TFieldStates : public QObject
+{
+    Q_OBJECT
+public:
+    enum class TState : std::uint8_t
+    {
+        NeverRead,
+        Read,
+        Failed,
+    };
+
+    explicit TFieldStates(QObject* parent = nullptr);
+
+    // Binds a control to the register it shows; a register may show in several controls. `caption` names
+    // the field in messages ("Head Constant"); the first binding's caption is kept.
+    void Bind(const QString& field, QWidget* control, const QString& caption);
+
+    // A good answer, after the decoders put it into the controls. `digits` are the register's own.
+    void Answered(const QString& field, const QString& digits);
+    // A read that brought no value; `why` says what happened ("no answer", "refused: exception 02, ...").
+    // The controls keep what they show and are marked.
+    void Failed(const QString& field, const QString& why);
+
+    TState State(const QString& field) const;
+    // The digits of the last good answer; empty when never read.
+    QString Digits(const QString& field) const;
+    // When the last good answer came; invalid when never.
+    QDateTime ReadAt(const QString& field) const;
+    // The digits as read, when no control of the field was changed since: what a write sends back for a
+    // field nobody touched. Nothing for a field never read, failed since, or changed.
+    std::optional<QString> UntouchedDigits(const QString& field) const;
+    // The last read failed and no control of the field was typed over since.
+    bool IsStale(const QString& field) const;
+    // A control of the field was changed by the user since its last answer or failure.
+    bool IsTyped(const QString& field) const;
+    QString Caption(const QString& field) const;
+    // What a marked control says of itself: "No answer at 10:42:17 — shows the value read at 10:41:03"
+    // ("— never read" when it never was). Empty when the field is not marked.
+    QString Description(const QString& field) const;
+
+    // For a group "Write": empty when none of `fields` is stale, else one message naming them by caption,
+    // saying that nothing of the group was sent.
+    QString StaleRefusal(const QStringList& fields) const;
+    // Captions of the fields among `fields` whose values were not read from the instrument: never read,
+    // or failed since; in their order.
+    QStringList UnreadCaptions(const QStringList& fields) const;
+
+    // Forgets every reading (a new instrument): all fields never read, no marks.
+    void Reset();
+
+    // The time source, for tests.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    // The mark's colour, behind the value of a stale control.
+    static QColor MarkColor();
+
+private:
+    struct TControl
+    {
+        QPointer<QWidget> Widget;
+        QString Shown; // its content when its field was last answered or marked
+        // Restored when the mark goes.
+        QString OwnTooltip;
+        QString OwnDescription;
+        QPalette OwnPalette;
+        bool OwnAutoFill = false;
+        bool Marked = false;
+    };
+    struct TField
+    {
+        QString Name;
+        TState State = TState::NeverRead;
+        QString Digits;
+        QDateTime ReadAt;
+        QDateTime FailedAt;
+        QString Why;
+        QString Caption;
+        bool Typed = false;
+        std::vector<TControl> Controls;
+    };
+
+    TField& Field(const QString& name);
+    void ControlTyped(QWidget* control);
+    void Snapshot(TField& field);
+    void SetMarked(TField& field, bool marked);
+    bool Changed(const TField& field) const;
+
+    QHash<QString, TField> FFields;
+};
