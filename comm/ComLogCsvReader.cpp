@@ -230,12 +230,13 @@ std::optional<QList<TComLogRow>> LoadComLogCsv(const QString& path, QString* err
     };
     if (!file.open(QIODevice::ReadOnly))
         return refuse(file.errorString());
-    const QByteArray data = file.read(MaxComLogCsvBytes + 1);
+    const qint64 maxBytes = MaxComLogCsvMiB * 1024 * 1024;
+    const QByteArray data = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return refuse(file.errorString());
-    if (data.size() > MaxComLogCsvBytes)
-        return refuse(QStringLiteral("larger than %1 MiB, not a saved communication log")
-                          .arg(MaxComLogCsvBytes / (1024 * 1024)));
+    if (data.size() > maxBytes)
+        return refuse(
+            QStringLiteral("larger than %1 MiB, not a saved communication log").arg(MaxComLogCsvMiB));
     QString reason;
     std::optional<QList<TComLogRow>> rows = ReadComLogCsv(data, &reason);
     if (!rows)

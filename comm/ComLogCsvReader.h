@@ -18,4 +18,4 @@ std::optional<QList<TComLogRow>> ReadComLogCsv(const QByteArray& data, QString* 
 std::optional<QList<TComLogRow>> LoadComLogCsv(const QString& path, QString* error);
 
 // A log larger than this is not one a panel saved (100 000 rows take about 25 MiB).
-inline constexpr qint64 MaxComLogCsvBytes = qint64(256) * 1024 * 1024;
+inline constexpr qint64 MaxComLogCsvMiB = 256;
