@@ -4,11 +4,11 @@
 
 #include "autosampler/core/MotorReadyWait.h"
 #include "autosampler/core/ScriptEngine.h"
-#include "cli/Interrupt.h"
 #include "comm/APPDataModule.h"
 #include "comm/RegisterTransaction.h"
 #include "modbus/Modbus.h"
 #include "util/AppPaths.h"
+#include "util/Interrupt.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // queue the toolbox's windows use.
 #include "cli/CliCommands.h"
 
-#include "cli/Interrupt.h"
 #include "comm/APPDataModule.h"
 #include "comm/RegisterTransaction.h"
 #include "modbus/Modbus.h"
 #include "util/AppPaths.h"
+#include "util/Interrupt.h"
 #include "util/StrUtils.h"
 
 #include <QCommandLineParser>

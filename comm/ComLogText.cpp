@@ -5,6 +5,9 @@
 
 namespace {
 
+constexpr char16_t FirstControlSymbol = 0x2400;
+constexpr char16_t DeleteSymbol = 0x2421;
+
 TComLogRun Run(TComLogStyle style, const QString& text)
 {
     return {style, text};
@@ -157,4 +160,33 @@ QString ComLogPlainText(const TComLogText& text)
             AppendPlain(plain, run.Text);
     }
     return plain;
+}
+
+QString ComLogSavedText(const TComLogText& text)
+{
+    return VisibleControlCharacters(ComLogPlainText(text), true);
+}
+
+QString VisibleControlCharacters(QString text, bool keepLineFeeds)
+{
+    for (QChar& c : text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 && !(keepLineFeeds && code == u'\n'))
+            c = QChar(char16_t(FirstControlSymbol + code));
+        else if (code == 0x7F)
+            c = QChar(DeleteSymbol);
+    }
+    return text;
+}
+
+QString ControlCharactersFromSymbols(QString text)
+{
+    for (QChar& c : text) {
+        const char16_t code = c.unicode();
+        if (code >= FirstControlSymbol && code < FirstControlSymbol + 0x20)
+            c = QChar(char16_t(code - FirstControlSymbol));
+        else if (code == DeleteSymbol)
+            c = QChar(char16_t(0x7F));
+    }
+    return text;
 }

@@ -40,3 +40,13 @@ TComLogCells ComLogCells(const TComLogRow& row, int event);
 QString ComLogMarkup(const TComLogText& text);
 // The text without markup; every line break, also one inside instrument data, becomes "\n".
 QString ComLogPlainText(const TComLogText& text);
+// The plain text as a saved log holds it: every other control character (the NUL padding of an instrument's
+// string, a tab, an escape) becomes its visible symbol, as the grid's accessible text shows it, so the file
+// stays plain text that every tool can read.
+QString ComLogSavedText(const TComLogText& text);
+
+// Control characters as their visible symbols: U+2400 "␀" to U+241F for 0 to 31, U+2421 "␡" for DEL;
+// line feeds stay when `keepLineFeeds`.
+QString VisibleControlCharacters(QString text, bool keepLineFeeds);
+// The control characters back from their symbols.
+QString ControlCharactersFromSymbols(QString text);

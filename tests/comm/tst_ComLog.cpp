@@ -46,6 +46,9 @@ private Q_SLOTS:
     void csvExport_data();
     void csvExport();
     void csvFileIsWrittenAtomically();
+    void visibleControlCharacters_data();
+    void visibleControlCharacters();
+    void csvOfStringWritesIsPlainText();
 };
 
 void TestComLog::cells_data()
@@ -299,6 +302,58 @@ void TestComLog::csvFileIsWrittenAtomically()
 
     QVERIFY(!ExportComLogCsv(log, dir.filePath("no/such/folder/log.csv"), &error));
     QVERIFY(error.contains("log.csv"));
+}
+
+void TestComLog::visibleControlCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("keepLineFeeds");
+    QTest::addColumn<QString>("visible");
+    QTest::newRow("padding") << QString("AB12") + QString(4, QChar(0)) << true
+                             << "AB12\u2400\u2400\u2400\u2400";
+    QTest::newRow("tab, escape, delete") << "A\tB\x1b\x7f" << true << "A\u2409B\u241B\u2421";
+    QTest::newRow("line feed kept") << "A\nB\x1f" << true << "A\nB\u241F";
+    QTest::newRow("line feed shown") << "A\nB" << false << "A\u240AB";
+    QTest::newRow("plain text") << "0F03 \u00B4\u00FF" << false << "0F03 \u00B4\u00FF";
+}
+
+void TestComLog::visibleControlCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, keepLineFeeds);
+    QFETCH(QString, visible);
+    QCOMPARE(VisibleControlCharacters(text, keepLineFeeds), visible);
+    QCOMPARE(ControlCharactersFromSymbols(visible), text);
+}
+
+// A saved log is read by other tools: a string write's NUL padding, or any other control character the
+// instrument or the user put in a string, must not reach the file as a control byte.
+void TestComLog::csvOfStringWritesIsPlainText()
+{
+    TComLog log;
+    const auto add = [&log](TComLogKind kind, const QString& frame, TModBusAccess access) {
+        log.Append({1700000000000 + log.Count(), frame, "Serial", "Device´s Serial Number string", kind,
+                    access, false});
+    };
+    add(TComLogKind::Tx, ":0F1000280004084142313200000000??", mbaWrite); // "AB12" and four NULs
+    add(TComLogKind::Rx, "0F10002800049B", mbaWrite);
+    add(TComLogKind::Tx, ":0F100028000408410942071B7F0D0A??", mbaWrite); // tab, bell, escape, delete, CR LF
+    add(TComLogKind::Rx, "0F10002800049B", mbaWrite);
+    add(TComLogKind::Tx, ":0F0300280004??", mbaRead);
+    add(TComLogKind::Rx, "0F030841423132000000009B", mbaRead);
+    log.AppendUnmatched(QString("0F\x01\x02") + QChar(0) + "03");
+
+    const QString csv = ComLogToCsv(log);
+    for (qsizetype i = 0; i < csv.size(); ++i) {
+        const char16_t c = csv.at(i).unicode();
+        const bool recordEnd = c == u'\r' && i + 1 < csv.size() && csv.at(i + 1) == QLatin1Char('\n');
+        QVERIFY2((c >= 0x20 && c != 0x7F) || c == u'\n' || recordEnd,
+                 qPrintable(QString("control character %1 at %2").arg(int(c)).arg(i)));
+    }
+    QVERIFY(csv.contains("String: \"\"AB12\u2400\u2400\u2400\u2400\"\""));
+    QVERIFY(csv.contains("String: \"\"A\u2409B\u2407\u241B\u2421\n\"\""));
+    QVERIFY(csv.contains("Rx: [ 0F\u2401\u2402\u240003 ]"));
+    QVERIFY(!ComLogToCsv(log).toUtf8().contains('\0'));
 }
 
 QTEST_GUILESS_MAIN(TestComLog)

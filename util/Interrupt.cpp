@@ -1,4 +1,4 @@
-#include "cli/Interrupt.h"
+#include "util/Interrupt.h"
 
 #include <QSocketNotifier>
 

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM turned into a Qt signal on the event loop, so a command line run can stop cleanly
+// SIGINT and SIGTERM turned into a Qt signal on the event loop, so a command line program can stop cleanly
 // (print what was done, close the port) instead of dying mid-transaction.
 #pragma once
 
