@@ -29,6 +29,8 @@ std::optional<TComLogKind> ReplyKind(const QStringList& fields, const QString& f
         return TComLogKind::NotSent;
     if (raw == QLatin1String(AbandonedNote))
         return TComLogKind::Abandoned;
+    if (raw == QLatin1String(CancelledNote))
+        return TComLogKind::Cancelled;
     if (!frame.isEmpty())
         return TComLogKind::Rx;
     return std::nullopt;

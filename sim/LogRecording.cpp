@@ -31,6 +31,7 @@ public:
             FOpen = false;
             break;
         case TComLogKind::NotSent:
+        case TComLogKind::Cancelled:
             // The request never reached the instrument.
             if (RepliesToOpen(row))
                 DropOpen();
