@@ -18,25 +18,25 @@ struct TParamField
     QString TK6040_Params::*Shown;
     QString TK6040_Params::TRaw::*Raw;
     int Digits;   // of the register
-    double Scale; // register counts per shown unit
     int Decimals; // of the shown value
+    double Scale; // register counts per shown unit
 };
 
 const TParamField ParamFields[] = {
     {"u16_DAC_Offset_Zero_1", &TK6040_Params::u16_DAC_Offset_Zero_1,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_1, 4, 1.0, 0},
+     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_1, 4, 0, 1.0},
     {"u16_DAC_Offset_Zero_2", &TK6040_Params::u16_DAC_Offset_Zero_2,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_2, 4, 1.0, 0},
+     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_2, 4, 0, 1.0},
     {"u16_DAC_Offset_Span_1", &TK6040_Params::u16_DAC_Offset_Span_1,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Span_1, 4, 1.0, 0},
+     &TK6040_Params::TRaw::u16_DAC_Offset_Span_1, 4, 0, 1.0},
     {"u16_DAC_Offset_Span_2", &TK6040_Params::u16_DAC_Offset_Span_2,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Span_2, 4, 1.0, 0},
+     &TK6040_Params::TRaw::u16_DAC_Offset_Span_2, 4, 0, 1.0},
     {"u16_Integration_Time", &TK6040_Params::u16_Integration_Time, &TK6040_Params::TRaw::u16_Integration_Time,
-     4, 10.0, 1},
-    {"u16_FilterWL", &TK6040_Params::u16_FilterWL, &TK6040_Params::TRaw::u16_FilterWL, 4, 1.0, 0},
-    {"u32_Runtime_D2", &TK6040_Params::u32_Runtime_D2, &TK6040_Params::TRaw::u32_Runtime_D2, 8, 3600.0, 1},
-    {"u32_Ignitions_D2", &TK6040_Params::u32_Ignitions_D2, &TK6040_Params::TRaw::u32_Ignitions_D2, 8, 1.0, 0},
-    {"u32_Energy_D2", &TK6040_Params::u32_Energy_D2, &TK6040_Params::TRaw::u32_Energy_D2, 8, 1.0, 0},
+     4, 1, 10.0},
+    {"u16_FilterWL", &TK6040_Params::u16_FilterWL, &TK6040_Params::TRaw::u16_FilterWL, 4, 0, 1.0},
+    {"u32_Runtime_D2", &TK6040_Params::u32_Runtime_D2, &TK6040_Params::TRaw::u32_Runtime_D2, 8, 1, 3600.0},
+    {"u32_Ignitions_D2", &TK6040_Params::u32_Ignitions_D2, &TK6040_Params::TRaw::u32_Ignitions_D2, 8, 0, 1.0},
+    {"u32_Energy_D2", &TK6040_Params::u32_Energy_D2, &TK6040_Params::TRaw::u32_Energy_D2, 8, 0, 1.0},
 };
 
 // The part of the chart a view may show: bounds beyond any scan value (32 bits) or wavelength are no view of
