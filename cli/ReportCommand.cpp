@@ -55,11 +55,11 @@ int RunReportCommand(const QStringList& args, TCliStreams io)
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else if (name.startsWith(QLatin1String("--"))) {
-            return UsageError(QStringLiteral("%1 needs a value").arg(name), io);
+            return UsageError(QStringLiteral("%1 needs a value").arg(Printable(name)), io);
         }
         if (name != QLatin1String("--kind") && name != QLatin1String("--data") &&
             name != QLatin1String("--pdf"))
-            return UsageError(QStringLiteral("unexpected argument '%1'").arg(name), io);
+            return UsageError(QStringLiteral("unexpected argument '%1'").arg(Printable(name)), io);
         if (options.contains(name))
             return UsageError(QStringLiteral("%1 given twice").arg(name), io);
         if (value.isEmpty())
@@ -80,24 +80,30 @@ int RunReportCommand(const QStringList& args, TCliStreams io)
             QStringLiteral("unknown kind '%1' (use one of K2040, K7290, K6040)").arg(Printable(kind)), io);
 
     const QString dataPath = options.value(QStringLiteral("--data"));
+    const QString dataName = Printable(dataPath);
     QFile dataFile(dataPath);
     if (!dataFile.open(QIODevice::ReadOnly)) {
-        io.err << "orvan-cli: cannot read " << dataPath << ": " << dataFile.errorString() << '\n';
+        io.err << "orvan-cli: cannot read " << dataName << ": " << Printable(dataFile.errorString()) << '\n';
         return cliFailed;
     }
-    if (dataFile.size() > MaxDataFileSize) {
-        io.err << "orvan-cli: " << dataPath << ": too large for a report data file\n";
+    const auto tooLarge = [&] {
+        io.err << "orvan-cli: " << dataName << ": too large for a report data file\n";
         return cliFailed;
-    }
+    };
+    if (dataFile.size() > MaxDataFileSize)
+        return tooLarge();
     const QByteArray json = dataFile.read(MaxDataFileSize + 1);
     if (dataFile.error() != QFileDevice::NoError) {
-        io.err << "orvan-cli: cannot read " << dataPath << ": " << dataFile.errorString() << '\n';
+        io.err << "orvan-cli: cannot read " << dataName << ": " << Printable(dataFile.errorString()) << '\n';
         return cliFailed;
     }
+    // A pipe or a device tells no size beforehand.
+    if (json.size() > MaxDataFileSize)
+        return tooLarge();
     QString error;
     const std::optional<TReportData> data = ReadReportJson(json, error);
     if (!data) {
-        io.err << "orvan-cli: " << dataPath << ": " << error << '\n';
+        io.err << "orvan-cli: " << dataName << ": " << error << '\n';
         return cliFailed;
     }
 
@@ -107,7 +113,7 @@ int RunReportCommand(const QStringList& args, TCliStreams io)
     const QString pdfPath = options.value(QStringLiteral("--pdf"));
     error = SaveReportPdf(page, pdfPath);
     if (!error.isEmpty()) {
-        io.err << "orvan-cli: cannot write " << pdfPath << ": " << error << '\n';
+        io.err << "orvan-cli: cannot write " << Printable(pdfPath) << ": " << Printable(error) << '\n';
         return cliFailed;
     }
     return cliOk;

@@ -9,6 +9,7 @@
 #include "modbus/Modbus.h"
 #include "util/AppPaths.h"
 #include "util/Interrupt.h"
+#include "util/StrUtils.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -73,7 +74,7 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     const QString path = parser.positionalArguments().first();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        io.err << "orvan-cli: cannot open \"" << path << "\": " << file.errorString() << '\n';
+        io.err << "orvan-cli: cannot open \"" << Printable(path) << "\": " << file.errorString() << '\n';
         return cliFailed;
     }
     const QStringList lines = SplitScriptLines(QString::fromUtf8(file.readAll()));
@@ -162,7 +163,7 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     QObject::connect(&engine, &TScriptEngine::LineStarted,
                      [&](int index, const TScriptCommand&, const TCommandPlan&) {
                          current.Index = index;
-                         current.Text = lines.value(index);
+                         current.Text = Printable(lines.value(index));
                          ++linesRun;
                      });
     QObject::connect(&engine, &TScriptEngine::ReadyWaitStarted, [&](int) { current.WaitClock.start(); });

@@ -3,8 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
+
+#include <vector>
 
 #include "util/StrUtils.h"
 
@@ -42,18 +44,65 @@ QString ReportTextProblem(const QString& text)
     return {};
 }
 
-namespace {
-
-bool OnlyKnownKeys(const QJsonObject& object, const QStringList& known, const QString& where, QString& error)
+bool OnlyKnownJsonKeys(const QJsonObject& object, const QStringList& known, const QString& where,
+                       QString& error)
 {
     for (const QString& key : object.keys()) {
         if (!known.contains(key)) {
             error = QStringLiteral("%1unknown key \"%2\" (known: %3)")
-                        .arg(where, Printable(key), known.join(QLatin1String(", ")));
+                        .arg(where.isEmpty() ? QString() : where + QStringLiteral(": "), Printable(key),
+                             known.join(QLatin1String(", ")));
             return false;
         }
     }
     return true;
+}
+
+bool IsRegisterDigits(const QString& text, int fewest, int most)
+{
+    return text.size() >= fewest && text.size() <= most && (text.isEmpty() || IsHexText(text));
+}
+
+namespace {
+
+// The first key that an object of `json` (valid JSON) holds twice, and where: the JSON reader keeps only the
+// last value of a key, so the rest would go unread.
+std::optional<std::pair<QString, qsizetype>> RepeatedKey(const QByteArray& json)
+{
+    struct TLevel
+    {
+        bool IsObject = false;
+        bool KeyNext = false;
+        QSet<QString> Keys;
+    };
+    std::vector<TLevel> levels;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"') {
+            const qsizetype start = i;
+            for (++i; i < json.size() && json[i] != '"'; ++i) {
+                if (json[i] == '\\')
+                    ++i;
+            }
+            if (levels.empty() || !levels.back().KeyNext)
+                continue;
+            levels.back().KeyNext = false;
+            // The key as the reader decodes it, escapes and all.
+            const QString key =
+                QJsonDocument::fromJson('[' + json.mid(start, i + 1 - start) + ']').array().at(0).toString();
+            if (levels.back().Keys.contains(key))
+                return std::pair(key, start);
+            levels.back().Keys.insert(key);
+        } else if (c == '{' || c == '[') {
+            levels.push_back({c == '{', c == '{', {}});
+        } else if (c == '}' || c == ']') {
+            if (!levels.empty())
+                levels.pop_back();
+        } else if (c == ',' && !levels.empty() && levels.back().IsObject) {
+            levels.back().KeyNext = true;
+        }
+    }
+    return std::nullopt;
 }
 
 // A bit set as the register text that was read ("0021") or as the record's array of flags.
@@ -61,14 +110,13 @@ template <std::size_t N>
 bool ReadBits(const QJsonValue& value, std::size_t usable, const QString& name, std::array<bool, N>& bits,
               QString& error)
 {
-    static const QRegularExpression registerText(QStringLiteral("^[0-9A-Fa-f]{1,4}$"));
     const QString expected =
         QStringLiteral("%1 must be a register text of 1 to 4 hex digits or an array of at most "
                        "%2 booleans")
             .arg(name)
             .arg(usable);
     if (value.isString()) {
-        if (!registerText.match(value.toString()).hasMatch()) {
+        if (!IsRegisterDigits(value.toString(), 1, 4)) {
             error = expected;
             return false;
         }
@@ -115,7 +163,7 @@ bool ReadIdentity(const QJsonObject& identity, TCommon_Data_DeviceData& record, 
     for (const TTextField& text : texts)
         known << QLatin1String(text.name);
     known << QStringLiteral("DeviceClass") << QStringLiteral("Options");
-    if (!OnlyKnownKeys(identity, known, QStringLiteral("identity: "), error))
+    if (!OnlyKnownJsonKeys(identity, known, QStringLiteral("identity"), error))
         return false;
 
     for (const TTextField& text : texts) {
@@ -161,10 +209,10 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
         return std::nullopt;
     }
     const QJsonObject root = document.object();
-    if (!OnlyKnownKeys(root,
-                       QStringList{QStringLiteral("simulated"), QStringLiteral("identity")} +
-                           DetectorJsonKeys() + AutosamplerJsonKeys(),
-                       QString(), error))
+    if (!OnlyKnownJsonKeys(root,
+                           QStringList{QStringLiteral("simulated"), QStringLiteral("identity")} +
+                               DetectorJsonKeys() + AutosamplerJsonKeys(),
+                           QString(), error))
         return std::nullopt;
 
     TReportData data;
@@ -187,5 +235,12 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
     }
     if (!ReadDetectorJson(root, data, error) || !ReadAutosamplerJson(root, data, error))
         return std::nullopt;
+    // Last, when only known keys are left to look through.
+    if (const auto repeated = RepeatedKey(json)) {
+        error = QStringLiteral("key \"%1\" given twice in one object, at offset %2")
+                    .arg(Printable(repeated->first))
+                    .arg(repeated->second);
+        return std::nullopt;
+    }
     return data;
 }

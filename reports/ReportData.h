@@ -51,6 +51,13 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
 // when it can.
 QString ReportTextProblem(const QString& text);
 
+// Shared by the readers of a report data file. An object's keys must all be `known`; otherwise `error` names
+// `where` (empty at the top level) and the key, escaped so that the message stays one line.
+bool OnlyKnownJsonKeys(const QJsonObject& object, const QStringList& known, const QString& where,
+                       QString& error);
+// Whether `text` is `fewest` to `most` hexadecimal digits (either case) and nothing else.
+bool IsRegisterDigits(const QString& text, int fewest, int most);
+
 // The detector's top-level keys of a report data file and their reading into `data`.
 QStringList DetectorJsonKeys();
 bool ReadDetectorJson(const QJsonObject& root, TReportData& data, QString& error);

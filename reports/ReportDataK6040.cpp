@@ -7,7 +7,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -18,39 +17,70 @@ struct TParamField
     const char* Name;
     QString TK6040_Params::*Shown;
     QString TK6040_Params::TRaw::*Raw;
-    int Digits; // of the register
+    int Digits;   // of the register
+    int Decimals; // of the shown value
+    double Scale; // register counts per shown unit
 };
 
 const TParamField ParamFields[] = {
     {"u16_DAC_Offset_Zero_1", &TK6040_Params::u16_DAC_Offset_Zero_1,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_1, 4},
+     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_1, 4, 0, 1.0},
     {"u16_DAC_Offset_Zero_2", &TK6040_Params::u16_DAC_Offset_Zero_2,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_2, 4},
+     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_2, 4, 0, 1.0},
     {"u16_DAC_Offset_Span_1", &TK6040_Params::u16_DAC_Offset_Span_1,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Span_1, 4},
+     &TK6040_Params::TRaw::u16_DAC_Offset_Span_1, 4, 0, 1.0},
     {"u16_DAC_Offset_Span_2", &TK6040_Params::u16_DAC_Offset_Span_2,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Span_2, 4},
+     &TK6040_Params::TRaw::u16_DAC_Offset_Span_2, 4, 0, 1.0},
     {"u16_Integration_Time", &TK6040_Params::u16_Integration_Time, &TK6040_Params::TRaw::u16_Integration_Time,
-     4},
-    {"u16_FilterWL", &TK6040_Params::u16_FilterWL, &TK6040_Params::TRaw::u16_FilterWL, 4},
-    {"u32_Runtime_D2", &TK6040_Params::u32_Runtime_D2, &TK6040_Params::TRaw::u32_Runtime_D2, 8},
-    {"u32_Ignitions_D2", &TK6040_Params::u32_Ignitions_D2, &TK6040_Params::TRaw::u32_Ignitions_D2, 8},
-    {"u32_Energy_D2", &TK6040_Params::u32_Energy_D2, &TK6040_Params::TRaw::u32_Energy_D2, 8},
+     4, 1, 10.0},
+    {"u16_FilterWL", &TK6040_Params::u16_FilterWL, &TK6040_Params::TRaw::u16_FilterWL, 4, 0, 1.0},
+    {"u32_Runtime_D2", &TK6040_Params::u32_Runtime_D2, &TK6040_Params::TRaw::u32_Runtime_D2, 8, 1, 3600.0},
+    {"u32_Ignitions_D2", &TK6040_Params::u32_Ignitions_D2, &TK6040_Params::TRaw::u32_Ignitions_D2, 8, 0, 1.0},
+    {"u32_Energy_D2", &TK6040_Params::u32_Energy_D2, &TK6040_Params::TRaw::u32_Energy_D2, 8, 0, 1.0},
 };
+
+// The part of the chart a view may show: bounds beyond any scan value (32 bits) or wavelength are no view of
+// the scan, and a view at least a thousandth wide keeps the chart's ticks stepping on.
+constexpr double ViewLimit = 1e10;
+constexpr double NarrowestView = 1e-3;
 
 bool IsMissing(const QJsonValue& value)
 {
     return value.isUndefined() || value.isNull();
 }
 
-bool OnlyKnown(const QJsonObject& object, const QStringList& known, const QString& where, QString& error)
+// The shown values that fit the field's register, in the shown unit and cut to its decimals: what a
+// refusal names as the range.
+QString ShownRange(const TParamField& field)
 {
-    for (const QString& key : object.keys()) {
-        if (!known.contains(key)) {
-            error = QStringLiteral("%1: unknown key \"%2\" (known: %3)")
-                        .arg(where, key, known.join(QLatin1String(", ")));
-            return false;
-        }
+    const double factor = std::pow(10.0, field.Decimals);
+    const double lowest = std::ceil(double(K6040::RegisterMin(field.Digits)) / field.Scale * factor) / factor;
+    const double highest =
+        std::floor(double(K6040::RegisterMax(field.Digits)) / field.Scale * factor) / factor;
+    return QStringLiteral("%1 to %2")
+        .arg(QString::number(lowest, 'f', field.Decimals), QString::number(highest, 'f', field.Decimals));
+}
+
+// A shown value: empty (never read), or a number as the panel shows it that fits the register, so that the
+// raw field rebuilt from it is the register's.
+bool ReadShownValue(const TParamField& field, const QString& text, QString& error)
+{
+    const QString where = QStringLiteral("detector.") + QLatin1String(field.Name);
+    if (const QString problem = ReportTextProblem(text); !problem.isEmpty()) {
+        error = where + QLatin1Char(' ') + problem;
+        return false;
+    }
+    if (text.isEmpty())
+        return true;
+    if (!K6040::ShownNumber(text)) {
+        error = QStringLiteral("%1 \"%2\" is not a number (decimals with a point or the system's separator)")
+                    .arg(where, Printable(text));
+        return false;
+    }
+    if (!K6040::ShownRegisterValue(text, field.Scale, field.Digits)) {
+        error =
+            QStringLiteral("%1 \"%2\" is out of range (%3)").arg(where, Printable(text), ShownRange(field));
+        return false;
     }
     return true;
 }
@@ -60,7 +90,8 @@ bool ReadDetector(const QJsonObject& detector, TK6040_Params& params, QString& e
     QStringList known;
     for (const TParamField& field : ParamFields)
         known << QLatin1String(field.Name);
-    if (!OnlyKnown(detector, known + QStringList{QStringLiteral("raw")}, QStringLiteral("detector"), error))
+    if (!OnlyKnownJsonKeys(detector, known + QStringList{QStringLiteral("raw")}, QStringLiteral("detector"),
+                           error))
         return false;
     for (const TParamField& field : ParamFields) {
         const QJsonValue value = detector.value(QLatin1String(field.Name));
@@ -70,10 +101,8 @@ bool ReadDetector(const QJsonObject& detector, TK6040_Params& params, QString& e
             error = QStringLiteral("detector.%1 must be a string").arg(QLatin1String(field.Name));
             return false;
         }
-        if (const QString problem = ReportTextProblem(value.toString()); !problem.isEmpty()) {
-            error = QStringLiteral("detector.%1 %2").arg(QLatin1String(field.Name), problem);
+        if (!ReadShownValue(field, value.toString(), error))
             return false;
-        }
         params.*field.Shown = value.toString();
     }
     const QJsonValue raw = detector.value(QLatin1String("raw"));
@@ -84,14 +113,13 @@ bool ReadDetector(const QJsonObject& detector, TK6040_Params& params, QString& e
         return false;
     }
     const QJsonObject digits = raw.toObject();
-    if (!OnlyKnown(digits, known, QStringLiteral("detector.raw"), error))
+    if (!OnlyKnownJsonKeys(digits, known, QStringLiteral("detector.raw"), error))
         return false;
     for (const TParamField& field : ParamFields) {
         const QJsonValue value = digits.value(QLatin1String(field.Name));
         if (IsMissing(value))
             continue;
-        const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{1,%1}$").arg(field.Digits));
-        if (!value.isString() || !hex.match(value.toString()).hasMatch()) {
+        if (!value.isString() || !IsRegisterDigits(value.toString(), 1, field.Digits)) {
             error = QStringLiteral("detector.raw.%1 must be 1 to %2 hex digits")
                         .arg(QLatin1String(field.Name))
                         .arg(field.Digits);
@@ -104,7 +132,6 @@ bool ReadDetector(const QJsonObject& detector, TK6040_Params& params, QString& e
 
 bool ReadList(const QJsonValue& value, const QString& name, QStringList& list, QString& error)
 {
-    static const QRegularExpression valueText(QStringLiteral("^([0-9A-Fa-f]{8})?$"));
     const QString expected =
         QStringLiteral("%1 must be an array of at most %2 texts of 8 hex digits (or \"\")")
             .arg(name)
@@ -114,7 +141,7 @@ bool ReadList(const QJsonValue& value, const QString& name, QStringList& list, Q
         return false;
     }
     for (const QJsonValue& entry : value.toArray()) {
-        if (!entry.isString() || !valueText.match(entry.toString()).hasMatch()) {
+        if (!entry.isString() || !(entry.toString().isEmpty() || IsRegisterDigits(entry.toString(), 8, 8))) {
             error = expected;
             return false;
         }
@@ -126,10 +153,15 @@ bool ReadList(const QJsonValue& value, const QString& name, QStringList& list, Q
 bool ReadRange(const QJsonValue& value, const QString& name, double& min, double& max, QString& error)
 {
     const QJsonArray range = value.toArray();
-    if (!value.isArray() || range.size() != 2 || !range[0].isDouble() || !range[1].isDouble() ||
-        !(range[0].toDouble() < range[1].toDouble()) || !std::isfinite(range[0].toDouble()) ||
-        !std::isfinite(range[1].toDouble())) {
-        error = QStringLiteral("%1 must be [lowest, highest], two numbers, the first the smaller").arg(name);
+    // A number too large for a double reads as infinite and fails the comparison.
+    const auto within = [](const QJsonValue& bound) {
+        return bound.isDouble() && std::abs(bound.toDouble()) <= ViewLimit;
+    };
+    if (!value.isArray() || range.size() != 2 || !within(range[0]) || !within(range[1]) ||
+        !(range[1].toDouble() - range[0].toDouble() >= NarrowestView)) {
+        error = QStringLiteral("%1 must be [lowest, highest], two numbers from -1e10 to 1e10, the highest at "
+                               "least 0.001 above the lowest")
+                    .arg(name);
         return false;
     }
     min = range[0].toDouble();
@@ -139,8 +171,9 @@ bool ReadRange(const QJsonValue& value, const QString& name, double& min, double
 
 bool ReadScan(const QJsonObject& scan, TK6040_Scan& data, QString& error)
 {
-    if (!OnlyKnown(scan, {QStringLiteral("RefData"), QStringLiteral("SignalData"), QStringLiteral("view")},
-                   QStringLiteral("scan"), error))
+    if (!OnlyKnownJsonKeys(scan,
+                           {QStringLiteral("RefData"), QStringLiteral("SignalData"), QStringLiteral("view")},
+                           QStringLiteral("scan"), error))
         return false;
     for (const auto& [name, list] :
          {std::pair{"RefData", &data.RefData}, std::pair{"SignalData", &data.SignalData}}) {
@@ -157,7 +190,8 @@ bool ReadScan(const QJsonObject& scan, TK6040_Scan& data, QString& error)
         return false;
     }
     const QJsonObject ranges = view.toObject();
-    if (!OnlyKnown(ranges, {QStringLiteral("x"), QStringLiteral("y")}, QStringLiteral("scan.view"), error))
+    if (!OnlyKnownJsonKeys(ranges, {QStringLiteral("x"), QStringLiteral("y")}, QStringLiteral("scan.view"),
+                           error))
         return false;
     TScanView shown;
     if (!ReadRange(ranges.value(QLatin1String("x")), QStringLiteral("scan.view.x"), shown.XMin, shown.XMax,

@@ -2,10 +2,7 @@
 // prints, record by record and field by field, each field the register text as the panel stores it.
 #include "reports/ReportData.h"
 
-#include "util/StrUtils.h"
-
 #include <QJsonObject>
-#include <QRegularExpression>
 
 #include <span>
 
@@ -117,21 +114,15 @@ bool ReadRecord(const QJsonValue& value, const TRecordReader<TRecord>& reader, T
     QStringList known;
     for (const TRecordField<TRecord>& field : reader.Fields)
         known << QLatin1String(field.Name);
-    for (const QString& key : object.keys()) {
-        if (!known.contains(key)) {
-            error = QStringLiteral("%1: unknown key \"%2\" (known: %3)")
-                        .arg(where, Printable(key), known.join(QLatin1String(", ")));
-            return false;
-        }
-    }
+    if (!OnlyKnownJsonKeys(object, known, where, error))
+        return false;
     TRecord& record = records.*reader.Record;
     for (const TRecordField<TRecord>& field : reader.Fields) {
         const QJsonValue text = object.value(QLatin1String(field.Name));
         if (IsMissing(text))
             continue;
         const int digits = DigitsOf(field.Name);
-        const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{0,%1}$").arg(digits));
-        if (!text.isString() || !hex.match(text.toString()).hasMatch()) {
+        if (!text.isString() || !IsRegisterDigits(text.toString(), 0, digits)) {
             error = QStringLiteral("%1.%2 must be a register text of at most %3 hex digits (\"\" when never "
                                    "read)")
                         .arg(where, QLatin1String(field.Name))
@@ -179,13 +170,8 @@ bool ReadAutosamplerJson(const QJsonObject& root, TReportData& data, QString& er
                             QLatin1String(iport.Name),   QLatin1String(wport.Name),
                             QLatin1String(service.Name), QLatin1String(rack1.Name),
                             QLatin1String(rack2.Name)};
-    for (const QString& key : records.keys()) {
-        if (!known.contains(key)) {
-            error = QStringLiteral("autosampler: unknown key \"%1\" (known: %2)")
-                        .arg(Printable(key), known.join(QLatin1String(", ")));
-            return false;
-        }
-    }
+    if (!OnlyKnownJsonKeys(records, known, QLatin1String(AutosamplerKey), error))
+        return false;
     auto read = [&](const auto& reader) {
         const QJsonValue value = records.value(QLatin1String(reader.Name));
         return IsMissing(value) || ReadRecord(value, reader, data.K7290, error);

@@ -141,14 +141,46 @@ bool IsControlChar(QChar c)
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }
 
+namespace {
+// Characters that would break a message's line or hide from its reader.
+bool NeedsEscape(char32_t code)
+{
+    switch (QChar::category(code)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 QString Printable(const QString& text)
 {
     QString shown;
-    for (QChar c : text) {
-        if (IsControlChar(c))
-            shown += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        char32_t code = c.unicode();
+        qsizetype units = 1;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, text[i + 1]);
+            units = 2;
+        }
+        if (code == U'\\')
+            shown += QLatin1String("\\\\");
+        else if (!NeedsEscape(code))
+            shown += text.mid(i, units);
+        else if (code <= 0xFF)
+            shown += QStringLiteral("\\x%1").arg(uint(code), 2, 16, QLatin1Char('0'));
+        else if (code <= 0xFFFF)
+            shown += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QLatin1Char('0'));
         else
-            shown += c;
+            shown += QStringLiteral("\\U%1").arg(uint(code), 8, 16, QLatin1Char('0'));
+        i += units - 1;
     }
     return shown;
 }

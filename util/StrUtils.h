@@ -24,7 +24,10 @@ std::int32_t Hex2Dec(const QString& S);
 // True when the text is one or more hexadecimal digits (either case) and nothing else.
 bool IsHexText(const QString& text);
 
-// `text` with control characters (C0, DEL, C1) shown as \xNN, for messages that must stay on one line.
+// `text` as a message quotes it, so that the message stays one line and shows what the text holds: control
+// characters (C0, DEL, C1) as \xNN; line and paragraph separators, invisible format characters (bidirectional
+// controls among them) and lone surrogates as \uNNNN (\UNNNNNNNN beyond the BMP); a backslash as \\, so
+// that an escape can never be confused with the same characters typed.
 QString Printable(const QString& text);
 // Whether `c` is a control character: C0, DEL or C1.
 bool IsControlChar(QChar c);

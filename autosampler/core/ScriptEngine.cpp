@@ -75,7 +75,8 @@ std::optional<qint64> MoveValue(TAxis axis, double typed, QString& refusal, cons
         const double factor = std::pow(10.0, decimals);
         const double top = std::floor(double(max) / perUnit * factor) / factor;
         refusal = QStringLiteral("\"%1\": %2%3 is out of range (%4 to %5%3).")
-                      .arg(what, text, unit, FormatFixed(0.0, 15, decimals), FormatFixed(top, 15, decimals));
+                      .arg(what, Printable(text), unit, FormatFixed(0.0, 15, decimals),
+                           FormatFixed(top, 15, decimals));
     }
     return value;
 }
@@ -101,7 +102,7 @@ TScriptLinePlan PlanScriptLine(const TScriptCommand& command, const QLocale& loc
         // The position is converted before anything is queued, also for an unknown motor.
         const std::optional<double> typed = ParseFloat(command.Param2, locale);
         if (!typed) {
-            plan.Refusal = NotAFloatMessage(command.Param2);
+            plan.Refusal = NotAFloatMessage(Printable(command.Param2));
             return line;
         }
         if (!axis)
@@ -134,7 +135,7 @@ TScriptLinePlan PlanScriptLine(const TScriptCommand& command, const QLocale& loc
     } else if (command.Command == Delay) {
         const std::optional<qint64> delay = ParseInteger(command.Param1, locale);
         if (!delay) {
-            plan.Refusal = NotAnIntegerMessage(command.Param1);
+            plan.Refusal = NotAnIntegerMessage(Printable(command.Param1));
             return line;
         }
         line.IsDelay = true;

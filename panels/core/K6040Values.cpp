@@ -16,12 +16,17 @@ const QLatin1String BlockPrefix("ScanBuffer_");
 constexpr int DataStart = 6;
 constexpr int ValueDigits = 8;
 
-// A shown number as the record holds it: with the system's decimal separator, or a point (data files).
-std::optional<double> ShownNumber(const QString& text)
+std::optional<qint64> RegisterValue(double value, double scale, int digits)
 {
-    if (const std::optional<double> value = ParseFloat(text))
-        return value;
-    return ParseFloat(text, QLocale::c());
+    const double scaled = value * scale;
+    // Less than one away from the register's range before rounding, so that the rounding is defined; the
+    // rounded value then decides.
+    if (!(scaled > double(RegisterMin(digits)) - 1.0 && scaled < double(RegisterMax(digits)) + 1.0))
+        return std::nullopt;
+    const qint64 rounded = RoundHalfEven(scaled);
+    if (rounded < RegisterMin(digits) || rounded > RegisterMax(digits))
+        return std::nullopt;
+    return rounded;
 }
 
 // The register digits of the record, padded to `digits`; empty when there are none.
@@ -37,16 +42,40 @@ QString Rebuilt(const TRawField& field, double scale, int digits)
 {
     if (const QString own = OwnDigits(field.Raw, digits); !own.isEmpty())
         return own;
-    const std::optional<double> shown = ShownNumber(field.Shown);
-    if (!shown)
+    const std::optional<qint64> value = ShownRegisterValue(field.Shown, scale, digits);
+    if (!value)
         return {};
-    const qint64 value = RoundHalfEven(*shown * scale);
-    if (value < INT32_MIN || value > UINT32_MAX)
-        return {};
-    return Dec2Hex(static_cast<std::int32_t>(static_cast<std::uint32_t>(value)), digits);
+    return Dec2Hex(static_cast<std::int32_t>(static_cast<std::uint32_t>(*value)), digits);
 }
 
 } // namespace
+
+std::optional<double> ShownNumber(const QString& text)
+{
+    if (text != text.trimmed())
+        return std::nullopt;
+    if (const std::optional<double> value = ParseFloat(text))
+        return value;
+    return ParseFloat(text, QLocale::c());
+}
+
+qint64 RegisterMin(int digits)
+{
+    return digits > 4 ? qint64(INT32_MIN) : 0;
+}
+
+qint64 RegisterMax(int digits)
+{
+    return digits > 4 ? qint64(UINT32_MAX) : qint64(0xFFFF);
+}
+
+std::optional<qint64> ShownRegisterValue(const QString& shown, double scale, int digits)
+{
+    const std::optional<double> value = ShownNumber(shown);
+    if (!value)
+        return std::nullopt;
+    return RegisterValue(*value, scale, digits);
+}
 
 QString ScanProgram()
 {
@@ -130,7 +159,7 @@ std::optional<qint64> IntegrationTimeRegister(const QString& text)
     const std::optional<double> ms = ParseFloat(text);
     if (!ms)
         return std::nullopt;
-    return RoundHalfEven(*ms * 10.0);
+    return RegisterValue(*ms, 10.0, 4);
 }
 
 QString RawWord(const TRawField& field)

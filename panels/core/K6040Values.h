@@ -53,8 +53,20 @@ QString IntegrationTimeText(int value); // tenths of ms: 125 -> "12.5"
 QString RuntimeHoursText(int seconds);  // 5400 -> "1.5"
 QString AbsorbanceText(int value);      // thousandths of AU: 2500 -> "2.500000"
 // The register value of a typed integration time in ms (halves to even: "12.25" -> 122); nothing when the
-// text is not a number.
+// text is not a number or the value does not fit the register.
 std::optional<qint64> IntegrationTimeRegister(const QString& text);
+
+// A shown number as the record holds it: with the system's decimal separator or a point (data files), no
+// blanks around it; nothing for anything else, infinities and NaN included.
+std::optional<double> ShownNumber(const QString& text);
+// The values a register of `digits` hex digits holds as the panel shows them: 0 to FFFF for 4 digits; for 8,
+// -2147483648 to 4294967295, as the panel shows a 32-bit register signed and its digits stand for both.
+qint64 RegisterMin(int digits);
+qint64 RegisterMax(int digits);
+// The register value of a shown value held with `scale` register counts per shown unit: the number × scale,
+// rounded half to even, when it fits the register. Nothing for a text that is not a shown number or a value
+// that does not fit; the range is checked before any conversion to an integer.
+std::optional<qint64> ShownRegisterValue(const QString& shown, double scale, int digits);
 
 // The raw fields of the printed protocol: "[0x" + digits + "]". The register's own digits when the record
 // has them; otherwise rebuilt from the shown value (the runtime then only to 0.1 h).

@@ -175,6 +175,13 @@ void TestScriptEngine::lines_data()
         << "MOVE NI 1e6" << QStringList{} << "\"MOVE NI\": 1e6 mm is out of range (0.0 to 533178.6 mm).";
     QTest::newRow("valve beyond its register")
         << "MOVE VI 70000" << QStringList{} << "\"MOVE VI\": 70000 is out of range (0 to 65535).";
+    // What a refusal quotes keeps its message one line.
+    QTest::newRow("carriage return inside the position")
+        << "MOVE X 1\r5" << QStringList{} << "'1\\x0d5' is not a valid floating point value.";
+    QTest::newRow("line separator inside the time") << QString::fromUtf8("DELAY 1\u20285") << QStringList{}
+                                                    << "'1\\u20285' is not a valid integer value.";
+    QTest::newRow("carriage return after a position beyond its register")
+        << "MOVE X 800\r" << QStringList{} << "\"MOVE X\": 800\\x0d mm is out of range (0.0 to 716.2 mm).";
 }
 
 void TestScriptEngine::lines()

@@ -15,6 +15,7 @@ private Q_SLOTS:
     void cleanup();
     void runsTwiceWithItsFrames();
     void refusedLineStopsTheRun();
+    void carriageReturnInARefusedLine();
     void interruptStopsAfterTheCurrentLine();
 
 private:
@@ -100,6 +101,19 @@ void TestCliScript::refusedLineStopsTheRun()
     QCOMPARE(out.size(), 3);
     QCOMPARE(out.at(1), QStringLiteral("2\tMOVE X\t\tstopped"));
     QCOMPARE(out.at(2), QStringLiteral("lines run 2, passes 1, writes 1, answered 1, stopped"));
+}
+
+void TestCliScript::carriageReturnInARefusedLine()
+{
+    QProcess cli;
+    Start(cli, {Script("MOVE VI 0\nMOVE X 1\r5\n")});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+             QStringLiteral("orvan-cli: '1\\x0d5' is not a valid floating point value.\n"));
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 3);
+    QCOMPARE(out.at(1), QStringLiteral("2\tMOVE X 1\\x0d5\t\tstopped"));
 }
 
 void TestCliScript::interruptStopsAfterTheCurrentLine()

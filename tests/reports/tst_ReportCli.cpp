@@ -72,6 +72,8 @@ private Q_SLOTS:
     void failures();
     void usage_data();
     void usage();
+    void namesStayOneLine_data();
+    void namesStayOneLine();
 
 private:
     std::unique_ptr<QTemporaryDir> FDir;
@@ -202,6 +204,18 @@ void TestReportCli::failures_data()
         << QByteArray(R"({"autosampler": {"K7180_Data_MotorSettings": {"u16_Speed_Motor_X": "10O0"}}})")
         << "out.pdf"
         << "K7290" << 1 << "autosampler.K7180_Data_MotorSettings.u16_Speed_Motor_X must be a register text";
+    // Taken whole or refused, every refusal on one line.
+    QTest::newRow("register text with a line feed")
+        << QByteArray(R"({"autosampler": {"K7180_Data_Rack1": {"u16_NumX": "000C\n"}}})") << "out.pdf"
+        << "K7290" << 1 << "autosampler.K7180_Data_Rack1.u16_NumX must be a register text of at most 4";
+    QTest::newRow("1e19 rebuilt into a raw field")
+        << QByteArray(R"({"detector": {"u16_DAC_Offset_Span_1": "1e19"}})") << "out.pdf"
+        << "K6040" << 1 << "detector.u16_DAC_Offset_Span_1 \"1e19\" is out of range (0 to 65535)";
+    QTest::newRow("line feed in a detector key") << QByteArray(R"({"detector": {"x\ny": "1"}})") << "out.pdf"
+                                                 << "K6040" << 1 << "detector: unknown key \"x\\x0ay\"";
+    QTest::newRow("view the chart cannot step through")
+        << QByteArray(R"({"scan": {"view": {"x": [1e9, 1.0000000000000002e9], "y": [0, 1]}}})") << "out.pdf"
+        << "K6040" << 1 << "scan.view.x must be";
     QTest::newRow("autosampler value too long")
         << QByteArray(R"({"autosampler": {"K7180_Data_Rack1": {"u32_Depth_NI": "000028510"}}})") << "out.pdf"
         << "K7290" << 1 << "autosampler.K7180_Data_Rack1.u32_Depth_NI must be a register text of at most 8";
@@ -261,6 +275,37 @@ void TestReportCli::usage()
     QVERIFY(!(exitCode == 0 ? run.out : run.err).isEmpty());
     if (exitCode == 0)
         QVERIFY(run.out.contains(QLatin1String("--kind")));
+}
+
+void TestReportCli::namesStayOneLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("data file name") << QStringList{"--kind", "K2040", "--data", "x\ny.json", "--pdf", "o.pdf"}
+                                    << 1 << "cannot read x\\x0ay.json: ";
+    QTest::newRow("unknown option") << QStringList{"--kind", "K2040", "--data",   "x.json",
+                                                   "--pdf",  "o.pdf", "--pa\rge", "2"}
+                                    << 2 << "unexpected argument '--pa\\x0dge'";
+    QTest::newRow("option without value")
+        << QStringList{"--kind", "K2040", "--data", "x.json", "--pdf", "o.pdf", "--pa\nge"} << 2
+        << "--pa\\x0age needs a value";
+    QTest::newRow("kind") << QStringList{"--kind", "K20\n40", "--data", "x.json", "--pdf", "o.pdf"} << 2
+                          << "unknown kind 'K20\\x0a40'";
+}
+
+void TestReportCli::namesStayOneLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+    // A usage error adds its hint line.
+    const TRun run = RunCli(args);
+    QCOMPARE(run.exitCode, exitCode);
+    const QStringList lines = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), exitCode == 1 ? 1 : 2);
+    QVERIFY2(lines.first().startsWith(QLatin1String("orvan-cli: ")) && lines.first().contains(reason),
+             qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestReportCli)

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void stepMode();
     void words_data();
     void words();
+    void printable_data();
+    void printable();
 };
 
 void TestStrUtils::hex2Dec_data()
@@ -93,13 +95,20 @@ void TestStrUtils::stepMode_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("mode");
-    QTest::newRow("0000") << "0000" << "1-Step";
-    QTest::newRow("0001") << "0001" << "1/2-Step";
-    QTest::newRow("0002") << "0002" << "1/4-Step";
-    QTest::newRow("0003") << "0003" << "1/16-Step";
-    QTest::newRow("short 0") << "0" << "";
-    QTest::newRow("short 3") << "3" << "";
-    QTest::newRow("0004") << "0004" << "";
+    QTest::newRow("0000") << "0000"
+                          << "1-Step";
+    QTest::newRow("0001") << "0001"
+                          << "1/2-Step";
+    QTest::newRow("0002") << "0002"
+                          << "1/4-Step";
+    QTest::newRow("0003") << "0003"
+                          << "1/16-Step";
+    QTest::newRow("short 0") << "0"
+                             << "";
+    QTest::newRow("short 3") << "3"
+                             << "";
+    QTest::newRow("0004") << "0004"
+                          << "";
 }
 
 void TestStrUtils::stepMode()
@@ -135,6 +144,40 @@ void TestStrUtils::words()
     const TCharSet blank = MakeCharSet(QStringLiteral(" "));
     QCOMPARE(WordPosition(n, text, blank), position);
     QCOMPARE(ExtractWord(n, text, blank), word);
+}
+
+void TestStrUtils::printable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << "u16_NumX"
+                           << "u16_NumX";
+    QTest::newRow("Latin-1 kept") << QString::fromUtf8("25 \u00B5l") << QString::fromUtf8("25 \u00B5l");
+    QTest::newRow("beyond Latin-1 kept")
+        << QString::fromUtf8("\u6C5F\U0001F600") << QString::fromUtf8("\u6C5F\U0001F600");
+    QTest::newRow("trailing line feed") << "000C\n"
+                                        << "000C\\x0a";
+    QTest::newRow("carriage return") << "1\r5"
+                                     << "1\\x0d5";
+    QTest::newRow("tab") << "MOVE\tX"
+                         << "MOVE\\x09X";
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") << "a\\x00b";
+    QTest::newRow("DEL and C1 next line") << QString::fromUtf8("\x7F\u0085") << "\\x7f\\x85";
+    QTest::newRow("line separator") << QString::fromUtf8("a\u2028b") << "a\\u2028b";
+    QTest::newRow("paragraph separator") << QString::fromUtf8("a\u2029b") << "a\\u2029b";
+    QTest::newRow("right-to-left override") << QString::fromUtf8("\u202E00012") << "\\u202e00012";
+    QTest::newRow("format character beyond the BMP") << QString::fromUtf8("a\U000E0001") << "a\\U000e0001";
+    QTest::newRow("lone surrogate") << QString(QChar(char16_t(0xD800))) << "\\ud800";
+    // A backslash typed is told from an escape.
+    QTest::newRow("backslash") << "Ser\\x0aial"
+                               << "Ser\\\\x0aial";
+}
+
+void TestStrUtils::printable()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(Printable(text), shown);
 }
 
 QTEST_APPLESS_MAIN(TestStrUtils)

@@ -163,6 +163,7 @@ void TestK6040Values::integrationTimeWritten_data()
     QTest::newRow("7.5 -> 75 (004B)") << "7.5" << qint64(0x4B);
     QTest::newRow("12.35 -> 124") << "12.35" << qint64(124);
     QTest::newRow("blanks around") << " 20 " << qint64(200);
+    QTest::newRow("the register's top") << "6553.5" << qint64(0xFFFF);
 }
 
 void TestK6040Values::integrationTimeWritten()
@@ -170,7 +171,9 @@ void TestK6040Values::integrationTimeWritten()
     QFETCH(QString, text);
     QFETCH(qint64, value);
     QCOMPARE(K6040::IntegrationTimeRegister(text), std::optional<qint64>(value));
-    QCOMPARE(K6040::IntegrationTimeRegister("abc"), std::nullopt);
+    // Not a number, or beyond the register, checked before anything becomes an integer.
+    for (const char* refused : {"abc", "6553.6", "-0.1", "1e30", "-1e30", "nan", "inf"})
+        QVERIFY2(!K6040::IntegrationTimeRegister(QLatin1String(refused)), refused);
 }
 
 void TestK6040Values::rawFields_data()
@@ -224,6 +227,59 @@ void TestK6040Values::rawFields_data()
                                   << "abc"
                                   << ""
                                   << "";
+    // A shown value the register cannot hold rebuilds nothing, rather than digits of another register.
+    QTest::newRow("word 65535") << "word"
+                                << "65535"
+                                << ""
+                                << "FFFF";
+    QTest::newRow("word 65536") << "word"
+                                << "65536"
+                                << ""
+                                << "";
+    QTest::newRow("word -1") << "word"
+                             << "-1"
+                             << ""
+                             << "";
+    QTest::newRow("word 1e19") << "word"
+                               << "1e19"
+                               << ""
+                               << "";
+    QTest::newRow("word -1e19") << "word"
+                                << "-1e19"
+                                << ""
+                                << "";
+    QTest::newRow("integration 6553.6") << "integration"
+                                        << "6553.6"
+                                        << ""
+                                        << "";
+    QTest::newRow("long -1 as the panel shows FFFFFFFF") << "long"
+                                                         << "-1"
+                                                         << ""
+                                                         << "FFFFFFFF";
+    QTest::newRow("long 4294967295") << "long"
+                                     << "4294967295"
+                                     << ""
+                                     << "FFFFFFFF";
+    QTest::newRow("long 4294967296") << "long"
+                                     << "4294967296"
+                                     << ""
+                                     << "";
+    QTest::newRow("runtime 1e19 hours") << "runtime"
+                                        << "1e19"
+                                        << ""
+                                        << "";
+    QTest::newRow("runtime -1e19 hours") << "runtime"
+                                         << "-1e19"
+                                         << ""
+                                         << "";
+    QTest::newRow("nan") << "long"
+                         << "nan"
+                         << ""
+                         << "";
+    QTest::newRow("inf") << "runtime"
+                         << "inf"
+                         << ""
+                         << "";
     QTest::newRow("digits too long for the register") << "word"
                                                       << "12"
                                                       << "0000000C"
