@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 
 QPointer<TMainForm> MainForm;
@@ -209,7 +210,8 @@ void TMainForm::acSelectDeviceExecute()
 void TMainForm::UnselectDevice()
 {
     FActiveForm = nullptr;
-    if (APPDataModule)
+    // On quitting the port closes once what the panel left queued has gone out.
+    if (APPDataModule && !FQuitting)
         APPDataModule->ComPort1->Close();
     // The closing panel's menus leave the bar now, not when its window is gone.
     if (sender() && sender() == FMergedFrom) {
@@ -230,9 +232,56 @@ void TMainForm::RestoreGeometry()
         setGeometry(screen()->availableGeometry()); // maximised even where no window manager does it
 }
 
+void TMainForm::ClosePanels()
+{
+    for (TDevicePanel* panel : findChildren<TDevicePanel*>()) {
+        if (!panel->isHidden()) // a closed one is only waiting to be freed
+            panel->close();
+    }
+}
+
+bool TMainForm::LineBusy() const
+{
+    return APPDataModule && APPDataModule->ComPort1->Connected() &&
+           (APPDataModule->ComQueueCount() > 0 || APPDataModule->ComState() != csIdle);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (!FQuitting) {
+        FQuitting = true;
+        // The panels close first, while the program still runs: each ends what it runs (the detector's
+        // stop frame, a script) and takes its procedures out of the data module.
+        ClosePanels();
+        if (LineBusy()) {
+            // Waited for through the event loop, never inside it: the next state change or the limit
+            // closes the window again.
+            connect(
+                APPDataModule, &TAPPDataModule::StateChanged, this,
+                [this] {
+                    if (!LineBusy())
+                        close();
+                },
+                Qt::QueuedConnection);
+            FQuitTimer = new QTimer(this);
+            FQuitTimer->setSingleShot(true);
+            connect(FQuitTimer, &QTimer::timeout, this, [this] {
+                FQuitWaitOver = true;
+                close();
+            });
+            FQuitTimer->start(QuitWaitLimit);
+        }
+    }
+    if (LineBusy() && !FQuitWaitOver) {
+        event->ignore();
+        return;
+    }
+    if (FQuitTimer)
+        FQuitTimer->stop();
+    if (APPDataModule)
+        APPDataModule->ComPort1->Close();
     QSettings settings(GeometryFile(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("MainForm/Geometry"), saveGeometry());
     QMainWindow::closeEvent(event);
+    Q_EMIT Closed();
 }

@@ -305,6 +305,8 @@ void TK7290Frm::acWriteSequenceExecute()
 
 void TK7290Frm::acStartSequenceExecute()
 {
+    if (UserState() == usNone)
+        return;
     const TCommandPlan plan = PlanSequenceStart(SequenceInput());
     // Only a start command that goes out starts anything: a refused value leaves "Start" enabled.
     if (plan.Complete()) {
@@ -320,6 +322,8 @@ void TK7290Frm::acStartSequenceExecute()
 
 void TK7290Frm::acStopSequenceExecute()
 {
+    if (UserState() == usNone)
+        return;
     FSequenceStarted = false;
     SequenceTimer->stop();
     SendTxCOMItem(QStringLiteral("K7180CmdsUser_StopProgram"), QStringLiteral("0001"));
@@ -328,11 +332,15 @@ void TK7290Frm::acStopSequenceExecute()
 
 void TK7290Frm::Button3Click()
 {
+    if (UserState() == usNone)
+        return;
     SequenceTimer->stop();
 }
 
 void TK7290Frm::Button4Click()
 {
+    if (UserState() == usNone)
+        return;
     SendTxCOMItem(QStringLiteral("K7180CmdsUser_ClearVialError"), QStringLiteral("0001"));
     SVialError->SetText(QString());
 }

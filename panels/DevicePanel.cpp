@@ -207,6 +207,12 @@ void TDevicePanel::Register(QAction* action, std::function<bool()> enabled)
         action, [this, enabled = std::move(enabled)] { return UserState() != usNone && enabled(); }, this);
 }
 
+void TDevicePanel::Register(QWidget* control, std::function<bool()> enabled)
+{
+    ActionUpdater::Register(
+        control, [this, enabled = std::move(enabled)] { return UserState() != usNone && enabled(); }, this);
+}
+
 void TDevicePanel::EnableWhenOpen(std::initializer_list<QAction*> actions)
 {
     for (QAction* action : actions)
@@ -329,6 +335,9 @@ QWidget* TDevicePanel::CreateLogPage()
     layout->addWidget(ComLogGrid, 1);
     layout->addLayout(buttons);
     Pager->addTab(page, QStringLiteral("Communication Log"));
+    for (QPushButton* button : {btnClearCOMLog, btnSaveCOMLog})
+        Register(button, [] { return true; });
+    Register(acSaveLog, [] { return true; });
     return page;
 }
 
@@ -553,6 +562,8 @@ void TDevicePanel::StatusTimerTimer()
 
 void TDevicePanel::btnClearCOMLogClick()
 {
+    if (UserState() == usNone)
+        return;
     ComLog->Clear();
     FEventIndex = 0;
 }
@@ -581,6 +592,8 @@ void TDevicePanel::acSetupComPortExecute()
 
 void TDevicePanel::acSaveLogExecute()
 {
+    if (UserState() == usNone)
+        return;
     auto* dialog = new QFileDialog(this, QStringLiteral("Save Communication Log"), QString(),
                                    QStringLiteral("CSV files (*.csv);;All files (*)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -130,6 +130,8 @@ QWidget* TK3370Frm::CreateSettingsPage()
     connect(btnStartCalib, &QPushButton::clicked, this, &TK3370Frm::btnStartCalibClick);
     connect(btnStopCalib, &QPushButton::clicked, this, &TK3370Frm::btnStopCalibClick);
     connect(btnClearCalib, &QPushButton::clicked, this, &TK3370Frm::btnClearCalibClick);
+    for (QPushButton* button : {btnStartCalib, btnStopCalib, btnClearCalib})
+        Register(button, [] { return true; });
     Memo1 = new QPlainTextEdit(calibration);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Sensor readings"));
@@ -182,17 +184,23 @@ void TK3370Frm::acWriteParamsExecute()
 
 void TK3370Frm::btnStartCalibClick()
 {
+    if (UserState() == usNone)
+        return;
     StartTime = 0;
     CalibTimer->start();
 }
 
 void TK3370Frm::btnStopCalibClick()
 {
+    if (UserState() == usNone)
+        return;
     CalibTimer->stop();
 }
 
 void TK3370Frm::btnClearCalibClick()
 {
+    if (UserState() == usNone)
+        return;
     CalibGraph->Clear();
     Memo1->clear();
 }
