@@ -312,6 +312,8 @@ void TK7290Frm::acConnectExecute()
 
 void TK7290Frm::acDisconnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     TDevicePanel::acDisconnectExecute();
     Pager->hide();
     GetStatusTimer->stop();

@@ -67,7 +67,9 @@ void TK7290Frm::CreateSequenceActions()
         QAction* action = NewAction(QLatin1String(caption), QLatin1String(name));
         if (QLatin1String(name) == QLatin1String("acStartSequence"))
             Register(action, [this] { return PortOpen() && !FSequenceStarted; });
-        else if (QLatin1String(name) != QLatin1String("acStopSequence"))
+        else if (QLatin1String(name) == QLatin1String("acStopSequence"))
+            Register(action, [] { return true; });
+        else
             Register(action, open);
     }
     connect(Action(QStringLiteral("acReadProgram")), &QAction::triggered, this,

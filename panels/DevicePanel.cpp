@@ -453,6 +453,8 @@ bool TDevicePanel::WriteParameters(TParameterTable table)
 
 bool TDevicePanel::WriteParameter(const TParameterRow& row)
 {
+    if (UserState() == usNone)
+        return false; // refused before a value is looked at: no message about a value to nobody
     const QString field = row.FieldName();
     const QString caption = row.FieldCaption();
     QWidget* control = findChild<QWidget*>(row.ControlName());
@@ -579,6 +581,8 @@ void TDevicePanel::acConnectExecute()
 
 void TDevicePanel::acDisconnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     if (APPDataModule)
         APPDataModule->ComPort1->Close();
     StatusBar->hide();

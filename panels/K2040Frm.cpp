@@ -622,6 +622,8 @@ void TK2040Frm::ReadGradientprogram()
 
 void TK2040Frm::WriteGradientprogram()
 {
+    if (UserState() == usNone)
+        return;
     for (int step = 0; step < GradientSteps; ++step) {
         QString values;
         for (int column = gcFlow; column < GradientColumns; ++column) {

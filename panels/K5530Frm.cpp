@@ -203,6 +203,8 @@ void TK5530Frm::acConnectExecute()
 
 void TK5530Frm::acDisconnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     TDevicePanel::acDisconnectExecute();
     Pager->hide();
 }

@@ -533,6 +533,8 @@ void TK6040Frm::acConnectExecute()
 
 void TK6040Frm::acDisconnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     TDevicePanel::acDisconnectExecute();
     Pager->hide();
 }
