@@ -78,6 +78,8 @@ private Q_SLOTS:
     void nothingActsWithoutAUser_data();
     void nothingActsWithoutAUser();
     void teachDialogWithoutAUser();
+    void levelBoundCommandsRefuse_data();
+    void levelBoundCommandsRefuse();
     void logoffEndsTheVacuumPlot();
     void logoffEndsTheDiagnosticStream();
     void closingTheMainWindowEndsTheStream_data();
@@ -402,6 +404,37 @@ void TestPanelAccess::teachDialogWithoutAUser()
     QVERIFY(!SetPosDlg);
     QVERIFY(WaitUntilIdle());
     QCOMPARE(Requests(), QStringList());
+}
+
+void TestPanelAccess::levelBoundCommandsRefuse_data()
+{
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("enabled");
+    for (const char* action : {"acResetIValve", "acResetSValve", "acResetAll", "acWriteInfo"})
+        QTest::addRow("autosampler, customer, %s", action) << 3 << int(usCustomer) << action << false;
+    QTest::newRow("autosampler, service, acWriteInfo") << 3 << int(usService) << "acWriteInfo" << false;
+    // Enabled as the detector and the degasser have it, but it writes nothing below the top level.
+    QTest::newRow("detector, service, acWriteInfo") << 1 << int(usService) << "acWriteInfo" << true;
+    QTest::newRow("degasser, customer, acWriteInfo") << 5 << int(usCustomer) << "acWriteInfo" << true;
+}
+
+void TestPanelAccess::levelBoundCommandsRefuse()
+{
+    QFETCH(int, entry);
+    QFETCH(int, level);
+    QFETCH(QString, action);
+    QFETCH(bool, enabled);
+    Open(entry, TUserState(level));
+    auto* command = FPanel->findChild<QAction*>(action);
+    QVERIFY(command);
+    QTRY_COMPARE(command->isEnabled(), enabled);
+    command->trigger();
+    Emit(command, "triggered");
+    QVERIFY(WaitUntilIdle());
+    QCOMPARE(Requests(), QStringList());
+    QVERIFY(F->Boxes.Shown().isEmpty()); // not even asked
 }
 
 void TestPanelAccess::logoffEndsTheVacuumPlot()
