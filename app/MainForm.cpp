@@ -92,7 +92,11 @@ TMainForm::TMainForm(QList<TPanelRow> panels, QWidget* parent)
     ActionUpdater::RequestUpdate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The child windows go with the base class, after this class is gone: none may call back into it.
+    disconnect(MdiArea, nullptr, this, nullptr);
+}
 
 QMenu* TMainForm::createPopupMenu()
 {
@@ -101,7 +105,7 @@ QMenu* TMainForm::createPopupMenu()
 
 bool TMainForm::MaySelect() const
 {
-    return CurrentUser() != usNone && !FActiveForm;
+    return CurrentUser() != usNone && !FActiveForm && !FQuitting;
 }
 
 void TMainForm::UpdateSelection()

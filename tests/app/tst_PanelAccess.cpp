@@ -26,6 +26,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -536,6 +537,10 @@ void TestPanelAccess::quittingLetsQueuedWritesGoOut()
     // The panel is gone at once; the window waits for the line.
     QTRY_VERIFY(!FPanel);
     QVERIFY(FForm->IsQuitting());
+    // Meanwhile no instrument can be selected again.
+    QVERIFY(FForm->MainToolbar->isHidden());
+    FForm->acSelectDeviceExecute();
+    QVERIFY(!FForm->ActiveForm());
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 10000);
     QCOMPARE(Requests().size(), 9);
     for (const QString& request : Requests())
