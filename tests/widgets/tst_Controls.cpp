@@ -362,7 +362,7 @@ void TestControls::tabPagesComeBackInTheirPlaces_data()
         << QList<int>{2, 3, 4, 5} << QList<int>{5, 4, 3, 2} << QList<int>{0, 1, 2, 3, 4, 5};
     QTest::newRow("gaps, one back") << QList<int>{1, 3, 5} << QList<int>{3} << QList<int>{0, 2, 3, 4};
     QTest::newRow("the first and the last") << QList<int>{0, 5} << QList<int>{5} << QList<int>{1, 2, 3, 4, 5};
-    QTest::newRow("twice out, once back")
+    QTest::newRow("out twice, back twice")
         << QList<int>{2, 2} << QList<int>{2, 2} << QList<int>{0, 1, 2, 3, 4, 5};
 }
 
