@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 
 QPointer<TMainForm> MainForm;
@@ -91,7 +92,11 @@ TMainForm::TMainForm(QList<TPanelRow> panels, QWidget* parent)
     ActionUpdater::RequestUpdate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // The child windows go with the base class, after this class is gone: none may call back into it.
+    disconnect(MdiArea, nullptr, this, nullptr);
+}
 
 QMenu* TMainForm::createPopupMenu()
 {
@@ -100,7 +105,7 @@ QMenu* TMainForm::createPopupMenu()
 
 bool TMainForm::MaySelect() const
 {
-    return CurrentUser() != usNone && !FActiveForm;
+    return CurrentUser() != usNone && !FActiveForm && !FQuitting;
 }
 
 void TMainForm::UpdateSelection()
@@ -209,7 +214,8 @@ void TMainForm::acSelectDeviceExecute()
 void TMainForm::UnselectDevice()
 {
     FActiveForm = nullptr;
-    if (APPDataModule)
+    // On quitting the port closes once what the panel left queued has gone out.
+    if (APPDataModule && !FQuitting)
         APPDataModule->ComPort1->Close();
     // The closing panel's menus leave the bar now, not when its window is gone.
     if (sender() && sender() == FMergedFrom) {
@@ -230,9 +236,56 @@ void TMainForm::RestoreGeometry()
         setGeometry(screen()->availableGeometry()); // maximised even where no window manager does it
 }
 
+void TMainForm::ClosePanels()
+{
+    for (TDevicePanel* panel : findChildren<TDevicePanel*>()) {
+        if (!panel->isHidden()) // a closed one is only waiting to be freed
+            panel->close();
+    }
+}
+
+bool TMainForm::LineBusy() const
+{
+    return APPDataModule && APPDataModule->ComPort1->Connected() &&
+           (APPDataModule->ComQueueCount() > 0 || APPDataModule->ComState() != csIdle);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (!FQuitting) {
+        FQuitting = true;
+        // The panels close first, while the program still runs: each ends what it runs (the detector's
+        // stop frame, a script) and takes its procedures out of the data module.
+        ClosePanels();
+        if (LineBusy()) {
+            // Waited for through the event loop, never inside it: the next state change or the limit
+            // closes the window again.
+            connect(
+                APPDataModule, &TAPPDataModule::StateChanged, this,
+                [this] {
+                    if (!LineBusy())
+                        close();
+                },
+                Qt::QueuedConnection);
+            FQuitTimer = new QTimer(this);
+            FQuitTimer->setSingleShot(true);
+            connect(FQuitTimer, &QTimer::timeout, this, [this] {
+                FQuitWaitOver = true;
+                close();
+            });
+            FQuitTimer->start(QuitWaitLimit);
+        }
+    }
+    if (LineBusy() && !FQuitWaitOver) {
+        event->ignore();
+        return;
+    }
+    if (FQuitTimer)
+        FQuitTimer->stop();
+    if (APPDataModule)
+        APPDataModule->ComPort1->Close();
     QSettings settings(GeometryFile(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("MainForm/Geometry"), saveGeometry());
     QMainWindow::closeEvent(event);
+    Q_EMIT Closed();
 }

@@ -12,6 +12,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 class QToolBar;
 class TDemoInstruments;
 class TDevicePanel;
@@ -20,6 +21,10 @@ class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
+    // On quitting, what the closed panels left queued may go out for at most this long (ms); a dead line
+    // does not keep the program from ending.
+    static constexpr int QuitWaitLimit = 2000;
+
     enum class TMenu
     {
         LoginMenu,
@@ -55,6 +60,13 @@ public:
     // No context menu: the window's default one could show the instrument list before a login.
     QMenu* createPopupMenu() override;
 
+    // Closing has begun: the panels are closed, the window waits for the line.
+    bool IsQuitting() const { return FQuitting; }
+
+Q_SIGNALS:
+    // The window has closed for good; the program ends.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -67,6 +79,10 @@ private:
     // The menus of the active child panel join the menu bar; those of the previous one leave it.
     void MergeChildMenus(QMdiSubWindow* sub);
     void RestoreGeometry();
+    // Every panel, child window or owned window, closes and ends what it runs.
+    void ClosePanels();
+    // The data module still has requests to send or an answer to wait for.
+    bool LineBusy() const;
 
     QList<TPanelRow> FPanels;
     QPointer<QWidget> FActiveForm;
@@ -74,6 +90,9 @@ private:
     QPointer<QWidget> FMergedFrom;
     QList<QPointer<QAction>> FMergedActions;
     TDemoInstruments* FDemo = nullptr;
+    bool FQuitting = false;
+    bool FQuitWaitOver = false;
+    QTimer* FQuitTimer = nullptr;
 };
 
 extern QPointer<TMainForm> MainForm;

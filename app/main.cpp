@@ -1,6 +1,7 @@
 // orvan-toolbox: the service and control tool.
 #include "app/DemoInstruments.h"
 #include "app/MainForm.h"
+#include "app/QuitSignals.h"
 #include "comm/APPDataModule.h"
 #include "util/AppPaths.h"
 #include "widgets/ActionUpdater.h"
@@ -101,6 +102,13 @@ int main(int argc, char* argv[])
         mainForm.SetDemoInstruments(&demoInstruments);
         mainForm.setWindowTitle(QStringLiteral("MainForm [demo: simulated instruments]"));
     }
+
+    // SIGTERM (a shutdown, kill) ends the program as the window's close button does: the panels end what
+    // they run first.
+    TQuitSignals quitSignals;
+    QObject::connect(&quitSignals, &TQuitSignals::Requested, &mainForm, &QWidget::close);
+    // A dialog left open does not keep the program alive once the main window has closed.
+    QObject::connect(&mainForm, &TMainForm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
     mainForm.showMaximized();
     ActionUpdater::RequestUpdate();

@@ -2,6 +2,8 @@
 #include "autosampler/QueuePlan.h"
 
 #include "autosampler/K7290ProgressDlg.h"
+#include "autosampler/K7290ScriptPage.h"
+#include "autosampler/VialMap.h"
 #include "autosampler/core/MotionCommands.h"
 #include "autosampler/core/StatusBlocks.h"
 #include "comm/APPDataModule.h"
@@ -14,6 +16,7 @@
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/TabPageSlots.h"
 #include "widgets/TitleStrip.h"
 #include "widgets/TriStateCheckBox.h"
 
@@ -85,6 +88,12 @@ TK7290Frm::TK7290Frm(QWidget* parent)
     CreateStatusColumn();
     Pager->hide();
     BuildDispatcher();
+    RegisterPlainControls();
+    MotorLimitsPage = SystemSettingsTabs->findChild<QWidget*>(QStringLiteral("MotorLimitsPage"));
+    MotorAccelerationPage = SystemSettingsTabs->findChild<QWidget*>(QStringLiteral("MotorAccelerationPage"));
+    MotorSpeedPage = SystemSettingsTabs->findChild<QWidget*>(QStringLiteral("MotorSpeedPage"));
+    MotorStepModePage = SystemSettingsTabs->findChild<QWidget*>(QStringLiteral("MotorStepModePage"));
+    SystemSettingsPages = new TTabPageSlots(SystemSettingsTabs);
 
     GetStatusTimer->setObjectName(QStringLiteral("GetStatusTimer"));
     GetStatusTimer->setInterval(GetStatusTimerInterval);
@@ -159,34 +168,46 @@ void TK7290Frm::CreateActions()
         QAction* write = NewAction(QStringLiteral("Write"), QLatin1String(group.Write));
         FReadActions[group.Group] = read;
         FWriteActions[group.Group] = write;
-        Register(read, open);
-        Register(write, open);
         const TSettingGroupId id = group.Group;
-        connect(read, &QAction::triggered, this, [this, id] { ReadGroup(id); });
-        connect(write, &QAction::triggered, this, [this, id] { WriteGroup(id); });
+        // The motor pages' Read and Write belong to levels that see those pages, even when triggered
+        // without a button.
+        const auto allowed = [this, id] { return PortOpen() && (!IsMotorGroup(id) || MayUseMotorPages()); };
+        Register(read, allowed);
+        Register(write, allowed);
+        connect(read, &QAction::triggered, this, [this, id, allowed] {
+            if (UserState() != usNone && allowed())
+                ReadGroup(id);
+        });
+        connect(write, &QAction::triggered, this, [this, id, allowed] {
+            if (UserState() != usNone && allowed())
+                WriteGroup(id);
+        });
     }
 
     for (const TCommandRecipe& recipe : CommandRecipes()) {
         if (!recipe.Name.starts_with("ac"))
             continue; // plain buttons of the pages
         QAction* action = NewAction(recipe.CaptionText(), recipe.NameText());
+        std::function<bool()> rule = [] { return true; };
         switch (recipe.Rule) {
         case TCommandRule::WhenOpen:
-            Register(action, open);
+            rule = open;
             break;
         case TCommandRule::WhenOpenService:
-            Register(action,
-                     [this] { return PortOpen() && (UserState() == usService || UserState() == usOrvan); });
+            rule = [this] { return PortOpen() && (UserState() == usService || UserState() == usOrvan); };
             break;
         case TCommandRule::Always:
             break;
         case TCommandRule::CoolingStopped:
-            Register(action, [this] { return !FCoolStarted; });
+            rule = [this] { return !FCoolStarted; };
             break;
         case TCommandRule::CoolingStarted:
-            Register(action, [this] { return FCoolStarted; });
+            rule = [this] { return FCoolStarted; };
             break;
         }
+        Register(action, rule);
+        // A command refuses whenever its rule does, also when its action is triggered while disabled.
+        const auto allowed = [this, rule] { return UserState() != usNone && rule(); };
         // The commands that do more than send have handlers of their own.
         using THandler = void (TK7290Frm::*)();
         const std::pair<std::string_view, THandler> handlers[] = {
@@ -201,13 +222,43 @@ void TK7290Frm::CreateActions()
                 handler = own;
         }
         if (handler) {
-            connect(action, &QAction::triggered, this, handler);
+            connect(action, &QAction::triggered, this, [this, allowed, handler] {
+                if (allowed())
+                    (this->*handler)();
+            });
         } else {
             const TCommandRecipe* command = &recipe;
-            connect(action, &QAction::triggered, this, [this, command] { RunCommand(*command); });
+            connect(action, &QAction::triggered, this, [this, allowed, command] {
+                if (allowed())
+                    RunCommand(*command);
+            });
         }
     }
     CreateSequenceActions();
+}
+
+void TK7290Frm::RegisterPlainControls()
+{
+    // No rule of their own: only a user is needed.
+    const auto always = [] { return true; };
+    for (QWidget* control : std::initializer_list<QWidget*>{Button2, btnStopSequence, Button3, Button4,
+                                                            Button5, Button6, VialMap})
+        Register(control, always);
+    for (const char* name : {"Button7", "Button8", "Button9", "Button10", "Button11"})
+        Register(findChild<QPushButton*>(QLatin1String(name)), always);
+    Register(MovetoVial1, always);
+    Register(InitializetoHome1, always);
+}
+
+bool TK7290Frm::IsMotorGroup(TSettingGroupId group)
+{
+    return group == sgMotorLimits || group == sgMotorAcceleration || group == sgMotorSpeed ||
+           group == sgMotorStepMode;
+}
+
+bool TK7290Frm::MayUseMotorPages() const
+{
+    return UserState() == usService || UserState() == usOrvan;
 }
 
 void TK7290Frm::BuildDispatcher()
@@ -248,6 +299,8 @@ void TK7290Frm::BuildDispatcher()
 
 void TK7290Frm::acConnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     TDevicePanel::acConnectExecute();
     if (!PortOpen())
         return;
@@ -259,6 +312,8 @@ void TK7290Frm::acConnectExecute()
 
 void TK7290Frm::acDisconnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     TDevicePanel::acDisconnectExecute();
     Pager->hide();
     GetStatusTimer->stop();
@@ -266,6 +321,8 @@ void TK7290Frm::acDisconnectExecute()
 
 void TK7290Frm::acSearchDeviceExecute()
 {
+    if (UserState() == usNone)
+        return;
     auto* dialog = new TInstrumentSearchDlg(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->DeviceClass = dcK7290;
@@ -316,14 +373,28 @@ void TK7290Frm::UpdateControls()
     for (int bit = 0; bit < 3; ++bit)
         cbOption[bit]->setEnabled(editable);
     // The motor pages are for service staff.
-    for (int page = 2; page < SystemSettingsTabs->count(); ++page)
-        SystemSettingsTabs->setTabVisible(page, level != usCustomer);
+    for (QWidget* page : {MotorLimitsPage, MotorAccelerationPage, MotorSpeedPage, MotorStepModePage})
+        SystemSettingsPages->SetPresent(page, MayUseMotorPages());
 }
 
 void TK7290Frm::UserLevelChanged()
 {
-    if (UserState() != FLevelApplied)
-        UpdateControls();
+    if (UserState() == FLevelApplied)
+        return;
+    if (UserState() == usNone)
+        EndWhatRuns();
+    UpdateControls();
+}
+
+void TK7290Frm::EndWhatRuns()
+{
+    GetStatusTimer->stop();
+    SequenceTimer->stop();
+    if (auto* script = qobject_cast<TK7290ScriptPage*>(ScriptingPage))
+        script->Engine->Stop();
+    ReadyWait->Cancel();
+    if (FReadAll.Running())
+        EndReadAll();
 }
 
 void TK7290Frm::closeEvent(QCloseEvent* event)
@@ -331,11 +402,7 @@ void TK7290Frm::closeEvent(QCloseEvent* event)
     TDevicePanel::closeEvent(event);
     if (!event->isAccepted())
         return;
-    GetStatusTimer->stop();
-    SequenceTimer->stop();
-    ReadyWait->Cancel();
-    if (FReadAll.Running())
-        EndReadAll();
+    EndWhatRuns();
 }
 
 // --- reading and writing ---------------------------------------------------------------------------------
@@ -413,6 +480,8 @@ bool TK7290Frm::RunCommand(const TCommandRecipe& recipe)
 
 void TK7290Frm::acResetAllExecute()
 {
+    if (UserState() != usService && UserState() != usOrvan)
+        return;
     if (!MessageBoxes::AskYesNo(this, QLatin1String(ResetAllQuestion), TMessageKind::Warning))
         return;
     RunCommand(*FindCommand("acResetAll"));
@@ -429,6 +498,8 @@ void TK7290Frm::acStartCoolingExecute()
 
 void TK7290Frm::acStopCoolingExecute()
 {
+    if (UserState() == usNone)
+        return;
     FCoolStarted = false;
     RunCommand(*FindCommand("acStopCooling"));
     ActionUpdater::RequestUpdate();
@@ -441,6 +512,8 @@ void TK7290Frm::acSetTempExecute()
 
 void TK7290Frm::Button5Click()
 {
+    if (UserState() == usNone)
+        return;
     for (const QString& field : ErrorCodeFields())
         SendRxCOMItem(field);
 }
@@ -454,6 +527,8 @@ void TK7290Frm::WaitForAxisReady(std::function<void()> onReady)
 
 TPrintPreviewFrm* TK7290Frm::acPrintExecute()
 {
+    if (UserState() == usNone)
+        return nullptr;
     const QString port = APPDataModule ? APPDataModule->ComPort1->Port() : QString();
     bool simulated = false;
     for (const TPortEntry& entry : PortCatalogue::AvailablePorts())
@@ -623,7 +698,7 @@ void TK7290Frm::acReadAllExecute()
 
 void TK7290Frm::UpdateData()
 {
-    if (FReadAll.Running() || !APPDataModule)
+    if (FReadAll.Running() || !APPDataModule || UserState() == usNone)
         return;
     FProgress = new TK7290ProgressDlg(this);
     FProgress->show();

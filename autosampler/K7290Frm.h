@@ -22,6 +22,7 @@
 class QCheckBox;
 class QComboBox;
 class QMenu;
+class TTabPageSlots;
 class TVialMap;
 class TPrintPreviewFrm;
 struct TMapHit;
@@ -70,6 +71,12 @@ public:
     QWidget* RackPositionsPage = nullptr;
     QWidget* AnalysisProgramPage = nullptr;
     QTabWidget* SystemSettingsTabs = nullptr;
+    QWidget* MotorLimitsPage = nullptr;
+    QWidget* MotorAccelerationPage = nullptr;
+    QWidget* MotorSpeedPage = nullptr;
+    QWidget* MotorStepModePage = nullptr;
+    // The four motor pages are not there for a customer.
+    TTabPageSlots* SystemSettingsPages = nullptr;
     QTabWidget* OperationTabs = nullptr;
     QWidget* MovementPage = nullptr;
     QWidget* TemperaturePage = nullptr;
@@ -171,6 +178,9 @@ public:
     void acSearchDeviceExecute();
     void InitializeInstrument();
     void UpdateControls();
+    // The level may use the motor pages and their Read and Write.
+    bool MayUseMotorPages() const;
+    static bool IsMotorGroup(TSettingGroupId group);
     // Lays out the vial map for the current rack sizes and numbers the vials.
     void ConfigureRacks();
     void rgRackConfigClick();
@@ -274,7 +284,11 @@ private:
 
     void ReadAllStateChanged();
     void EndReadAll();
+    // A logoff ends whatever the panel runs (polls, a script, a motor-ready wait, "Read All").
     void UserLevelChanged();
+    void EndWhatRuns();
+    // The plain buttons, the vial map and its popup need a user like the actions.
+    void RegisterPlainControls();
 
     TReceiveDispatcher FDispatcher;
     std::array<QAction*, SettingGroupCount> FReadActions{};

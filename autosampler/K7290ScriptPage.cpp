@@ -151,18 +151,26 @@ TK7290ScriptPage::TK7290ScriptPage(TK7290Frm* frame, QWidget* parent)
             [this](int, const QString& message) { MessageBoxes::Error(this, message); });
 
     ActionUpdater::Register(
-        acNewScript, [] { return true; }, this);
+        acNewScript, [this] { return HasUser(); }, this);
     ActionUpdater::Register(
-        acOpenScript, [] { return true; }, this);
+        acOpenScript, [this] { return HasUser(); }, this);
     ActionUpdater::Register(
-        acSaveScript, [this] { return FScriptChanged; }, this);
+        acSaveScript, [this] { return HasUser() && FScriptChanged; }, this);
     // Printing a script is not offered.
     ActionUpdater::Register(
         acPrintScript, [] { return false; }, this);
     ActionUpdater::Register(
-        acRunScript, [this] { return !Engine->Running() && FScriptData; }, this);
+        acRunScript, [this] { return HasUser() && !Engine->Running() && FScriptData; }, this);
     ActionUpdater::Register(
-        acStopScript, [this] { return Engine->Running(); }, this);
+        acStopScript, [this] { return HasUser() && Engine->Running(); }, this);
+    ActionUpdater::Register(
+        Button1, [this] { return HasUser(); }, this);
+}
+
+bool TK7290ScriptPage::HasUser() const
+{
+    // Nothing of the page acts without a user, like the rest of the panel.
+    return FFrame && FFrame->UserState() != usNone;
 }
 
 void TK7290ScriptPage::mmScriptChange()
@@ -176,7 +184,7 @@ void TK7290ScriptPage::mmScriptChange()
 
 void TK7290ScriptPage::acNewScriptExecute()
 {
-    if (Engine->Running())
+    if (Engine->Running() || !HasUser())
         return;
     Engine->ResetCycle();
     FLoading = true;
@@ -189,6 +197,8 @@ void TK7290ScriptPage::acNewScriptExecute()
 
 void TK7290ScriptPage::acOpenScriptExecute()
 {
+    if (!HasUser())
+        return;
     auto* dialog = new QFileDialog(this, QStringLiteral("Open Instrument Script"), QString(), FileFilter);
     dialog->setObjectName(QStringLiteral("OpenScriptDlg"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -205,6 +215,8 @@ void TK7290ScriptPage::acOpenScriptExecute()
 
 void TK7290ScriptPage::acSaveScriptExecute()
 {
+    if (!HasUser())
+        return;
     auto* dialog = new QFileDialog(this, QStringLiteral("Save Instrument Script"), QString(), FileFilter);
     dialog->setObjectName(QStringLiteral("SaveScriptDlg"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -265,7 +277,7 @@ bool TK7290ScriptPage::SaveScript(const QString& path)
 
 void TK7290ScriptPage::acRunScriptExecute()
 {
-    if (Engine->Running() || !FScriptData)
+    if (Engine->Running() || !FScriptData || !HasUser())
         return;
     Engine->Repeat = cbRepeatScript->isChecked();
     Engine->Run(SplitScriptLines(mmScript->toPlainText()));
@@ -278,6 +290,8 @@ void TK7290ScriptPage::acStopScriptExecute()
 
 void TK7290ScriptPage::Button1Click()
 {
+    if (!HasUser())
+        return;
     Engine->ResetCycle();
 }
 

@@ -56,6 +56,7 @@ public:
     bool SaveScript(const QString& path);
 
 private:
+    bool HasUser() const;
     void mmScriptChange();
     void RunningChanged(bool running);
 

@@ -67,7 +67,9 @@ void TK7290Frm::CreateSequenceActions()
         QAction* action = NewAction(QLatin1String(caption), QLatin1String(name));
         if (QLatin1String(name) == QLatin1String("acStartSequence"))
             Register(action, [this] { return PortOpen() && !FSequenceStarted; });
-        else if (QLatin1String(name) != QLatin1String("acStopSequence"))
+        else if (QLatin1String(name) == QLatin1String("acStopSequence"))
+            Register(action, [] { return true; });
+        else
             Register(action, open);
     }
     connect(Action(QStringLiteral("acReadProgram")), &QAction::triggered, this,
@@ -305,6 +307,8 @@ void TK7290Frm::acWriteSequenceExecute()
 
 void TK7290Frm::acStartSequenceExecute()
 {
+    if (UserState() == usNone)
+        return;
     const TCommandPlan plan = PlanSequenceStart(SequenceInput());
     // Only a start command that goes out starts anything: a refused value leaves "Start" enabled.
     if (plan.Complete()) {
@@ -320,6 +324,8 @@ void TK7290Frm::acStartSequenceExecute()
 
 void TK7290Frm::acStopSequenceExecute()
 {
+    if (UserState() == usNone)
+        return;
     FSequenceStarted = false;
     SequenceTimer->stop();
     SendTxCOMItem(QStringLiteral("K7180CmdsUser_StopProgram"), QStringLiteral("0001"));
@@ -328,11 +334,15 @@ void TK7290Frm::acStopSequenceExecute()
 
 void TK7290Frm::Button3Click()
 {
+    if (UserState() == usNone)
+        return;
     SequenceTimer->stop();
 }
 
 void TK7290Frm::Button4Click()
 {
+    if (UserState() == usNone)
+        return;
     SendTxCOMItem(QStringLiteral("K7180CmdsUser_ClearVialError"), QStringLiteral("0001"));
     SVialError->SetText(QString());
 }

@@ -6,6 +6,7 @@
 #include "modbus/Modbus.h"
 #include "modbus/ModbusCodec.h"
 #include "util/StrUtils.h"
+#include "widgets/ActionUpdater.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/MessageBoxes.h"
 
@@ -112,6 +113,11 @@ TSetPosDlg::TSetPosDlg(QWidget* parent)
     connect(BitBtn5, &QPushButton::clicked, this, &TSetPosDlg::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TSetPosDlg::BitBtn6Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    // Nothing moves or is written without a user; closing is always possible.
+    for (QPushButton* button :
+         {btnRead, btnWrite, BitBtn1, BitBtn2, btnMove, btnHome, BitBtn3, BitBtn4, BitBtn5, BitBtn6})
+        ActionUpdater::Register(
+            button, [] { return APPDataModule && APPDataModule->UserState() != usNone; }, this);
 }
 
 TSetPosDlg::~TSetPosDlg() = default;
@@ -163,6 +169,8 @@ bool TSetPosDlg::SendTxCOMItem(const QString& field, const QString& data)
 
 bool TSetPosDlg::QueuePlan(const TCommandPlan& plan)
 {
+    if (!APPDataModule || APPDataModule->UserState() == usNone)
+        return false;
     FBatch = std::make_shared<TComBatch>();
     return QueuePlanOf(
         this, plan, [this](const QString& field) { SendRxCOMItem(field); },

@@ -123,6 +123,8 @@ void TK7290Frm::OpenTeachDialog(const QString& caption, TPosType posType, bool r
 {
     if (SetPosDlg)
         return; // it is modal; a second one would take the answers from the first
+    if (UserState() == usNone)
+        return;
     auto* dialog = new TSetPosDlg(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(caption);

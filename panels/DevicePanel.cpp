@@ -229,6 +229,12 @@ void TDevicePanel::Register(QAction* action, std::function<bool()> enabled)
         action, [this, enabled = std::move(enabled)] { return UserState() != usNone && enabled(); }, this);
 }
 
+void TDevicePanel::Register(QWidget* control, std::function<bool()> enabled)
+{
+    ActionUpdater::Register(
+        control, [this, enabled = std::move(enabled)] { return UserState() != usNone && enabled(); }, this);
+}
+
 void TDevicePanel::EnableWhenOpen(std::initializer_list<QAction*> actions)
 {
     for (QAction* action : actions)
@@ -370,6 +376,9 @@ QWidget* TDevicePanel::CreateLogPage()
     layout->addWidget(ComLogGrid, 1);
     layout->addLayout(buttons);
     Pager->addTab(page, QStringLiteral("Communication Log"));
+    for (QPushButton* button : {btnClearCOMLog, btnSaveCOMLog})
+        Register(button, [] { return true; });
+    Register(acSaveLog, [] { return true; });
     return page;
 }
 
@@ -533,6 +542,8 @@ void TDevicePanel::BindParameters(TParameterTable table)
 
 bool TDevicePanel::WriteParameter(const TParameterRow& row)
 {
+    if (UserState() == usNone)
+        return false; // refused before a value is looked at: no message about a value to nobody
     const QString field = row.FieldName();
     const QString caption = row.FieldCaption();
     // What nobody changed goes back exactly as it was read, not re-encoded from a rounded display.
@@ -654,6 +665,8 @@ void TDevicePanel::StatusTimerTimer()
 
 void TDevicePanel::btnClearCOMLogClick()
 {
+    if (UserState() == usNone)
+        return;
     ComLog->Clear();
     FEventIndex = 0;
 }
@@ -672,6 +685,8 @@ void TDevicePanel::acConnectExecute()
 
 void TDevicePanel::acDisconnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     if (APPDataModule)
         APPDataModule->ComPort1->Close();
     StatusBar->hide();
@@ -685,6 +700,8 @@ void TDevicePanel::acSetupComPortExecute()
 
 void TDevicePanel::acSaveLogExecute()
 {
+    if (UserState() == usNone)
+        return;
     auto* dialog = new QFileDialog(this, QStringLiteral("Save Communication Log"), QString(),
                                    QStringLiteral("CSV files (*.csv);;All files (*)"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -187,6 +187,8 @@ protected:
     void EnableWhenOpen(std::initializer_list<QAction*> actions);
     void EnableWhenClosed(std::initializer_list<QAction*> actions);
     void Register(QAction* action, std::function<bool()> enabled);
+    // A plain button (or another control that acts on a click) under the same rule as the actions.
+    void Register(QWidget* control, std::function<bool()> enabled);
 
     // The panel's own decoders, chosen by the register name; identity registers are decoded before.
     // They run for answers that carry a value only: a time-out, a refusal or an item that never went out

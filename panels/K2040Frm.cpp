@@ -444,6 +444,9 @@ QWidget* TK2040Frm::CreateVacuumPage()
     connect(btnUnzoom, &QPushButton::clicked, this, &TK2040Frm::Button1Click);
     connect(btnAutoscale, &QPushButton::clicked, this, &TK2040Frm::Button2Click);
     connect(btnVacuumClear, &QPushButton::clicked, this, &TK2040Frm::Button5Click);
+    Register(btnVacuumStart, [this] { return PumpActionsAllowed(); });
+    for (QPushButton* button : {btnVacuumStop, btnUnzoom, btnAutoscale, btnVacuumClear})
+        Register(button, [] { return true; });
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {btnVacuumStart, btnVacuumStop, btnUnzoom, btnAutoscale, btnVacuumClear})
         buttons->addWidget(button);
@@ -500,7 +503,6 @@ void TK2040Frm::PortStateChanged()
         VacuumTimer->stop();
         FPollTail.reset();
     }
-    btnVacuumStart->setEnabled(PumpActionsAllowed());
 }
 
 void TK2040Frm::acSearchDeviceExecute()
@@ -549,8 +551,7 @@ void TK2040Frm::acResetParamsExecute()
     FResumeStatusPoll = statusPoll;
     FResumeVacuumPlot = vacuumPlot;
     ResetPauseTimer->start();
-    btnVacuumStart->setEnabled(false);
-    ActionUpdater::RequestUpdate();
+    ActionUpdater::UpdateNow();
 }
 
 void TK2040Frm::ResetPauseElapsed()
@@ -564,8 +565,7 @@ void TK2040Frm::ResetPauseElapsed()
         if (FResumeVacuumPlot)
             VacuumTimer->start();
     }
-    btnVacuumStart->setEnabled(PumpActionsAllowed());
-    ActionUpdater::RequestUpdate();
+    ActionUpdater::UpdateNow();
 }
 
 void TK2040Frm::acDegaserReadExecute()
@@ -622,6 +622,8 @@ void TK2040Frm::ReadGradientprogram()
 
 void TK2040Frm::WriteGradientprogram()
 {
+    if (UserState() == usNone)
+        return;
     for (int step = 0; step < GradientSteps; ++step) {
         QString values;
         for (int column = gcFlow; column < GradientColumns; ++column) {
@@ -743,6 +745,8 @@ void TK2040Frm::PumpStatusTimerTimer()
 
 void TK2040Frm::Button3Click()
 {
+    if (UserState() == usNone)
+        return;
     if (!PumpActionsAllowed())
         return;
     PumpStatusTimer->stop();
@@ -753,6 +757,8 @@ void TK2040Frm::Button3Click()
 
 void TK2040Frm::Button4Click()
 {
+    if (UserState() == usNone)
+        return;
     VacuumTimer->stop();
     // The vacuum plot had taken over the status poll; a running pump is watched again.
     if (FPumpState != psStopped && PumpActionsAllowed())
@@ -767,17 +773,23 @@ void TK2040Frm::VacuumTimerTimer()
 
 void TK2040Frm::Button1Click()
 {
+    if (UserState() == usNone)
+        return;
     VacuumGraph->SetXFollowsData(true);
     VacuumGraph->ResetZoom();
 }
 
 void TK2040Frm::Button2Click()
 {
+    if (UserState() == usNone)
+        return;
     VacuumGraph->Autoscale();
 }
 
 void TK2040Frm::Button5Click()
 {
+    if (UserState() == usNone)
+        return;
     VacuumGraph->Clear();
     FVacuumPlotTime = 0;
 }

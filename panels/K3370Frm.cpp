@@ -131,6 +131,9 @@ QWidget* TK3370Frm::CreateSettingsPage()
     connect(btnStartCalib, &QPushButton::clicked, this, &TK3370Frm::btnStartCalibClick);
     connect(btnStopCalib, &QPushButton::clicked, this, &TK3370Frm::btnStopCalibClick);
     connect(btnClearCalib, &QPushButton::clicked, this, &TK3370Frm::btnClearCalibClick);
+    Register(btnStartCalib, [this] { return PortOpen(); });
+    for (QPushButton* button : {btnStopCalib, btnClearCalib})
+        Register(button, [] { return true; });
     Memo1 = new QPlainTextEdit(calibration);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Sensor readings"));
@@ -155,9 +158,12 @@ QWidget* TK3370Frm::CreateSettingsPage()
 void TK3370Frm::UpdateControls()
 {
     const TUserState level = UserState();
-    btnStartCalib->setEnabled(PortOpen() && level != usNone);
-    if (level == usNone)
+    // A logoff ends the calibration: nothing reads the line while nobody is logged in, and nothing
+    // starts again by itself at the next login.
+    if (level == usNone) {
+        CalibTimer->stop();
         return;
+    }
     const bool editable = level == usOrvan;
     for (TLabeledEdit* edit : {EDeviceID, EManufacturerID, EOEMID, EOEMManufacturerID, ESerial})
         edit->setEnabled(editable);
@@ -196,11 +202,15 @@ void TK3370Frm::btnStartCalibClick()
 
 void TK3370Frm::btnStopCalibClick()
 {
+    if (UserState() == usNone)
+        return;
     CalibTimer->stop();
 }
 
 void TK3370Frm::btnClearCalibClick()
 {
+    if (UserState() == usNone)
+        return;
     CalibGraph->Clear();
     Memo1->clear();
 }

@@ -84,6 +84,13 @@ TK5530Frm::TK5530Frm(QWidget* parent)
     ComDataPacket1->SetStartString(QLatin1Char(':') + ModBus->SlaveAddress());
     connect(VacuumLine, &TLineTakeOver::Packet, this, &TK5530Frm::ComDataPacket1Packet);
     connect(VacuumLine, &TLineTakeOver::Lost, this, &TK5530Frm::PlotLineLost);
+    Register(Button3, [this] { return !IsPlotting(); });
+    Register(Button4, [this] { return IsPlotting(); });
+    Register(Button1, [] { return true; });
+    Register(Button2, [] { return true; });
+    FLevelSeen = UserState();
+    if (APPDataModule)
+        connect(APPDataModule, &TAPPDataModule::StateChanged, this, &TK5530Frm::UserLevelChanged);
     UpdatePlotButtons();
 
     FormCreate<K5530Frm>();
@@ -184,6 +191,8 @@ QWidget* TK5530Frm::CreateVacuumPage()
 
 void TK5530Frm::acConnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     // The line cannot be opened twice: a running plot gives it back first.
     if (IsPlotting())
         EndPlot(false);
@@ -194,6 +203,8 @@ void TK5530Frm::acConnectExecute()
 
 void TK5530Frm::acDisconnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     TDevicePanel::acDisconnectExecute();
     Pager->hide();
 }
@@ -232,11 +243,15 @@ void TK5530Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tok
 
 void TK5530Frm::Button1Click()
 {
+    if (UserState() == usNone)
+        return;
     VacuumGraph->ResetZoom();
 }
 
 void TK5530Frm::Button2Click()
 {
+    if (UserState() == usNone)
+        return;
     VacuumGraph->Autoscale();
 }
 
@@ -252,12 +267,11 @@ void TK5530Frm::Button3Click()
     VacuumTimer->setInterval(VacuumPollInterval);
     VacuumTimer->start();
     UpdatePlotButtons();
-    ActionUpdater::RequestUpdate();
 }
 
 void TK5530Frm::Button4Click()
 {
-    if (IsPlotting())
+    if (IsPlotting() && UserState() != usNone)
         EndPlot(true);
 }
 
@@ -286,9 +300,9 @@ void TK5530Frm::ComDataPacket1Packet(const QString& packet)
 void TK5530Frm::EndPlot(bool giveLineBack)
 {
     VacuumTimer->stop();
-    VacuumLine->Release(giveLineBack);
+    // Nobody logged in: the data module's port stays closed.
+    VacuumLine->Release(giveLineBack && UserState() != usNone);
     UpdatePlotButtons();
-    ActionUpdater::RequestUpdate();
 }
 
 void TK5530Frm::PlotLineLost(const QString& message)
@@ -296,14 +310,22 @@ void TK5530Frm::PlotLineLost(const QString& message)
     // The line is gone: the data module would fail to open it as well, so it stays closed.
     VacuumTimer->stop();
     UpdatePlotButtons();
-    ActionUpdater::RequestUpdate();
     MessageBoxes::Error(this, message);
 }
 
 void TK5530Frm::UpdatePlotButtons()
 {
-    Button3->setEnabled(!IsPlotting());
-    Button4->setEnabled(IsPlotting());
+    ActionUpdater::UpdateNow();
+}
+
+void TK5530Frm::UserLevelChanged()
+{
+    const TUserState level = UserState();
+    if (level == FLevelSeen)
+        return;
+    FLevelSeen = level;
+    if (level == usNone && IsPlotting())
+        EndPlot(false);
 }
 
 void TK5530Frm::closeEvent(QCloseEvent* event)

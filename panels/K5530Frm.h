@@ -81,6 +81,10 @@ private:
     void EndPlot(bool giveLineBack);
     void PlotLineLost(const QString& message);
     void UpdatePlotButtons();
+    // A logoff ends the plot without handing the line back.
+    void UserLevelChanged();
+
+    TUserState FLevelSeen = usNone;
 };
 
 extern QPointer<TK5530Frm> K5530Frm;

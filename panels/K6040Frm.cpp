@@ -16,6 +16,7 @@
 #include "widgets/LabeledEdit.h"
 #include "widgets/LineChart.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/TabPageSlots.h"
 #include "widgets/TitleStrip.h"
 #include "widgets/TriStateCheckBox.h"
 
@@ -185,10 +186,7 @@ TK6040Frm::TK6040Frm(QWidget* parent)
     // The protocol is collected over the line; not while a scan or another collection uses it.
     Register(acPrint, [this] { return PortOpen() && !IsScanning() && !IsCollecting(); });
 
-    connect(Scan, &TK6040ScanSequence::PhaseChanged, this, [this] {
-        RefreshButtons();
-        ActionUpdater::RequestUpdate();
-    });
+    connect(Scan, &TK6040ScanSequence::PhaseChanged, this, [this] { RefreshButtons(); });
     connect(Scan, &TK6040ScanSequence::Finished, this, [this] {
         ShowScanGraph();
         ScanEnded();
@@ -211,23 +209,22 @@ TK6040Frm::TK6040Frm(QWidget* parent)
     });
     connect(ComDataPacket2, &TComDataPacket::Packet, this, &TK6040Frm::ComDataPacket2Packet);
     connect(DiagLine, &TLineTakeOver::Lost, this, &TK6040Frm::StreamLineLost);
-    // A new login level shows or hides pages at once; the many other state changes leave them alone.
     if (APPDataModule)
-        connect(APPDataModule, &TAPPDataModule::StateChanged, this, [this] {
-            if (UserState() != FAppliedLevel)
-                UpdateControls();
-        });
+        connect(APPDataModule, &TAPPDataModule::StateChanged, this, &TK6040Frm::UserLevelChanged);
+    RegisterButtons();
 
     FormCreate<K6040Frm>();
     UpdateControls();
     RefreshButtons();
-    ActionUpdater::RequestUpdate();
 }
 
 TK6040Frm::~TK6040Frm()
 {
     Scan->Cancel();
     Collection->Cancel();
+    // A window freed without being closed still tells the detector to stop.
+    if (IsStreaming())
+        DiagLine->Write(DiagFrame(false) + QStringLiteral("\r\n"));
     DiagLine->Release(false);
 }
 
@@ -250,9 +247,10 @@ QWidget* TK6040Frm::CreateOperationPage()
     OperationPager = new QTabWidget(page);
     OperationPager->setObjectName(QStringLiteral("OperationPager"));
     CreateDacPage();
-    CreateScanPage();
-    CreateSignalPage();
+    ScanPage = CreateScanPage();
+    SignalPage = CreateSignalPage();
     OperationPager->setCurrentIndex(0);
+    OperationPages = new TTabPageSlots(OperationPager);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(OperationPager);
@@ -469,19 +467,49 @@ void TK6040Frm::UpdateControls()
         edit->setEnabled(editable);
     for (int bit = 0; bit < 2; ++bit)
         cbOption[bit]->setEnabled(editable);
-    const bool operation = level != usCustomer;
-    OperationPager->setTabVisible(1, operation); // "Signal Scan"
-    OperationPager->setTabVisible(2, operation); // "Signal"
+    OperationPages->SetPresent(ScanPage, MayUseServicePages());
+    OperationPages->SetPresent(SignalPage, MayUseServicePages());
+}
+
+bool TK6040Frm::MayUseServicePages() const
+{
+    return UserState() == usService || UserState() == usOrvan;
+}
+
+void TK6040Frm::UserLevelChanged()
+{
+    if (UserState() == FAppliedLevel)
+        return;
+    if (UserState() == usNone) {
+        // Nobody may act any more: what runs ends, and the line is not handed back to the data module.
+        if (IsStreaming())
+            EndStream(false);
+        if (IsScanning()) {
+            Scan->Cancel();
+            ScanEnded();
+        }
+        if (IsCollecting()) {
+            Collection->Cancel();
+            CollectionFinished(false);
+        }
+    }
+    UpdateControls();
+}
+
+void TK6040Frm::RegisterButtons()
+{
+    const auto busy = [this] { return IsScanning() || IsCollecting(); };
+    Register(Button3,
+             [this, busy] { return MayUseServicePages() && PortOpen() && !busy() && !IsStreaming(); });
+    Register(btnTestOff, [this] { return PortOpen(); });
+    Register(btnTestOn, [this] { return PortOpen(); });
+    Register(Button5, [this, busy] { return MayUseServicePages() && !IsStreaming() && !busy(); });
+    Register(Button6, [this] { return IsStreaming(); });
 }
 
 void TK6040Frm::RefreshButtons()
 {
-    const bool busy = IsScanning() || IsCollecting();
-    Button3->setEnabled(PortOpen() && !busy && !IsStreaming());
-    btnTestOff->setEnabled(PortOpen());
-    btnTestOn->setEnabled(PortOpen());
-    Button5->setEnabled(!IsStreaming() && !busy);
-    Button6->setEnabled(IsStreaming());
+    ActionUpdater::UpdateNow();
 }
 
 void TK6040Frm::PortStateChanged()
@@ -491,6 +519,8 @@ void TK6040Frm::PortStateChanged()
 
 void TK6040Frm::acConnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     // The line cannot be opened twice: a running stream gives it up first.
     if (IsStreaming())
         EndStream(false);
@@ -503,6 +533,8 @@ void TK6040Frm::acConnectExecute()
 
 void TK6040Frm::acDisconnectExecute()
 {
+    if (UserState() == usNone)
+        return;
     TDevicePanel::acDisconnectExecute();
     Pager->hide();
 }
@@ -525,6 +557,8 @@ void TK6040Frm::acWriteInfoExecute()
 
 void TK6040Frm::acResetD2Execute()
 {
+    if (UserState() == usNone)
+        return;
     if (!MessageBoxes::AskYesNo(
             this,
             QStringLiteral("\"Reset D2-Lamp\" overwrites current D2-Lamp data! Do you want to proceed ?"),
@@ -591,7 +625,7 @@ void TK6040Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tok
 
 void TK6040Frm::Button3Click()
 {
-    if (IsScanning() || IsCollecting() || IsStreaming() || !PortOpen())
+    if (!MayUseServicePages() || IsScanning() || IsCollecting() || IsStreaming() || !PortOpen())
         return;
     ScanGraph->Clear();
     lblIntegTime->setText(Unknown);
@@ -602,14 +636,12 @@ void TK6040Frm::Button3Click()
         return;
     }
     RefreshButtons();
-    ActionUpdater::RequestUpdate();
 }
 
 void TK6040Frm::ScanEnded()
 {
     unsetCursor();
     RefreshButtons();
-    ActionUpdater::RequestUpdate();
 }
 
 void TK6040Frm::ShowScanGraph()
@@ -638,7 +670,7 @@ QString TK6040Frm::DiagFrame(bool on) const
 
 void TK6040Frm::Button5Click()
 {
-    if (IsStreaming() || IsScanning() || IsCollecting())
+    if (!MayUseServicePages() || IsStreaming() || IsScanning() || IsCollecting())
         return;
     if (!DiagLine->Take()) {
         MessageBoxes::Error(this, DiagLine->LastError());
@@ -651,7 +683,6 @@ void TK6040Frm::Button5Click()
         CalibGraph->ClearSeries(CalibLine_Ref); // the signal curve keeps its values
     }
     RefreshButtons();
-    ActionUpdater::RequestUpdate();
     if (!DiagLine->Write(DiagFrame(true) + QStringLiteral("\r\n"))) {
         const QString error = DiagLine->LastError();
         EndStream(false);
@@ -661,7 +692,7 @@ void TK6040Frm::Button5Click()
 
 void TK6040Frm::Button6Click()
 {
-    if (!IsStreaming())
+    if (!IsStreaming() || UserState() == usNone)
         return;
     EndStream(true);
 }
@@ -669,17 +700,16 @@ void TK6040Frm::Button6Click()
 void TK6040Frm::EndStream(bool giveLineBack)
 {
     // The detector stops sending before the line goes back, so the data module does not get the stream.
+    // Nobody logged in: the data module's port stays closed.
     DiagLine->Write(DiagFrame(false) + QStringLiteral("\r\n"));
-    DiagLine->Release(giveLineBack);
+    DiagLine->Release(giveLineBack && UserState() != usNone);
     ComDataPacket2->Reset();
     RefreshButtons();
-    ActionUpdater::RequestUpdate();
 }
 
 void TK6040Frm::StreamLineLost(const QString& message)
 {
     RefreshButtons();
-    ActionUpdater::RequestUpdate();
     MessageBoxes::Error(this, message);
 }
 
@@ -709,7 +739,7 @@ void TK6040Frm::AppendDiagValue(int series, const QString& packet)
 
 void TK6040Frm::acPrintExecute()
 {
-    if (IsScanning() || IsCollecting() || !PortOpen())
+    if (UserState() == usNone || IsScanning() || IsCollecting() || !PortOpen())
         return;
     setCursor(Qt::WaitCursor);
     if (!Collection->Start()) {
@@ -717,14 +747,12 @@ void TK6040Frm::acPrintExecute()
         return;
     }
     RefreshButtons();
-    ActionUpdater::RequestUpdate();
 }
 
 void TK6040Frm::CollectionFinished(bool complete)
 {
     unsetCursor();
     RefreshButtons();
-    ActionUpdater::RequestUpdate();
     if (complete)
         OpenReport();
 }

@@ -15,6 +15,7 @@ class TComDataPacket;
 class TComPort;
 class TLineChart;
 class TLineTakeOver;
+class TTabPageSlots;
 
 class TK6040Frm : public TDevicePanel
 {
@@ -39,6 +40,10 @@ public:
     TK6040ProtocolCollection* const Collection;
 
     QTabWidget* OperationPager = nullptr; // "DAC Offset", "Signal Scan", "Signal"
+    QWidget* ScanPage = nullptr;
+    QWidget* SignalPage = nullptr;
+    // "Signal Scan" and "Signal" are not there for a customer.
+    TTabPageSlots* OperationPages = nullptr;
 
     // "DAC Offset"
     TLabeledEdit* EOffset_Ch1_0 = nullptr;
@@ -103,6 +108,8 @@ public:
     void ShowScanGraph();
     // User levels: identity edits, option boxes and the scan and stream pages.
     void UpdateControls();
+    // The level may use "Signal Scan" and "Signal".
+    bool MayUseServicePages() const;
 
     bool IsScanning() const { return Scan->IsRunning(); }
     bool IsCollecting() const { return Collection->WaitForData; }
@@ -137,6 +144,9 @@ private:
     void CollectionFinished(bool complete);
     void OpenReport();
     void RefreshButtons();
+    void RegisterButtons();
+    // A logoff ends whatever the panel runs; a new level shows or hides pages.
+    void UserLevelChanged();
 
     // The offsets, the cut-off wavelength and the integration times, each with its Read and Write.
     static const TParameterRow Settings[7];

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <memory>
@@ -14,12 +15,19 @@ namespace {
 struct TRegistration
 {
     quint64 Id = 0;
-    QPointer<QAction> Action;
+    QPointer<QObject> Target; // a QAction or a QWidget
     QPointer<QObject> Context;
     bool HasContext = false;
     std::function<bool()> Enabled;
 
-    bool Live() const { return Action && (!HasContext || Context); }
+    bool Live() const { return Target && (!HasContext || Context); }
+    void Apply(bool enabled) const
+    {
+        if (auto* action = qobject_cast<QAction*>(Target.data()))
+            action->setEnabled(enabled);
+        else if (auto* control = qobject_cast<QWidget*>(Target.data()))
+            control->setEnabled(enabled);
+    }
 };
 
 using TRegistrationPtr = std::shared_ptr<TRegistration>;
@@ -51,31 +59,45 @@ void RemoveDead()
 
 namespace ActionUpdater {
 
-void Register(QAction* action, std::function<bool()> enabled, QObject* context)
+namespace {
+
+void Add(QObject* target, std::function<bool()> enabled, QObject* context)
 {
-    Q_ASSERT(action && enabled);
-    Unregister(action);
+    Q_ASSERT(target && enabled);
+    Unregister(target);
     auto registration = std::make_shared<TRegistration>();
     const quint64 id = ++LastId;
     registration->Id = id;
-    registration->Action = action;
+    registration->Target = target;
     registration->Context = context;
     registration->HasContext = context != nullptr;
     registration->Enabled = std::move(enabled);
     // The registration ends when either object is destroyed; until the signal comes (a window's own
     // destructor runs before QObject's), the QPointers keep an update pass away from it.
-    QObject::connect(action, &QObject::destroyed, [id] { Remove(id); });
+    QObject::connect(target, &QObject::destroyed, [id] { Remove(id); });
     if (context)
-        QObject::connect(context, &QObject::destroyed, action, [id] { Remove(id); });
+        QObject::connect(context, &QObject::destroyed, target, [id] { Remove(id); });
     Registrations().push_back(std::move(registration));
     RequestUpdate();
 }
 
-void Unregister(QAction* action)
+} // namespace
+
+void Register(QAction* action, std::function<bool()> enabled, QObject* context)
+{
+    Add(action, std::move(enabled), context);
+}
+
+void Register(QWidget* control, std::function<bool()> enabled, QObject* context)
+{
+    Add(control, std::move(enabled), context);
+}
+
+void Unregister(QObject* target)
 {
     auto& all = Registrations();
     all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](const TRegistrationPtr& r) { return r->Action == action; }),
+                             [&](const TRegistrationPtr& r) { return r->Target == target; }),
               all.end());
 }
 
@@ -98,7 +120,7 @@ void UpdateNow()
     const std::vector<TRegistrationPtr> snapshot = Registrations();
     for (const TRegistrationPtr& registration : snapshot) {
         if (registration->Live())
-            registration->Action->setEnabled(registration->Enabled());
+            registration->Apply(registration->Enabled());
     }
 }
 

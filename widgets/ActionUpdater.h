@@ -8,6 +8,7 @@
 
 class QAction;
 class QObject;
+class QWidget;
 
 namespace ActionUpdater {
 
@@ -16,8 +17,13 @@ namespace ActionUpdater {
 // rule reads), so a rule never outlives what it captures. The new rule runs at the next update pass.
 void Register(QAction* action, std::function<bool()> enabled, QObject* context = nullptr);
 
-// Ends every registration of `action`.
-void Unregister(QAction* action);
+// The same for a control that no action drives (a plain button, a picture that acts on a click): it is
+// enabled exactly when `enabled` returns true, so a click, a key or an accessibility "Press" cannot reach it
+// otherwise.
+void Register(QWidget* control, std::function<bool()> enabled, QObject* context = nullptr);
+
+// Ends every registration of `target` (an action or a control).
+void Unregister(QObject* target);
 
 // Schedules one update pass (zero-time single shot); further requests before it runs are merged into it.
 void RequestUpdate();

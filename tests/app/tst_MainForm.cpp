@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void ovenKeepsItsOwnMenuBar();
     void loginBlocksEveryWindow();
     void portSetupStoresTheFile();
+    void closingTheWindowClosesItsPanel_data();
+    void closingTheWindowClosesItsPanel();
 
 private:
     void LoginAs(int index, const QString& password);
@@ -508,6 +511,30 @@ void TestMainForm::portSetupStoresTheFile()
     QCOMPARE(ini.value("ComPort1/Parity").toString(), QStringLiteral("Even"));
     QCOMPARE(ini.value("ComPort1/FlowControl").toString(), QStringLiteral("Hardware"));
     PortCatalogue::UnregisterSimulatedPort("/dev/pts/99");
+}
+
+void TestMainForm::closingTheWindowClosesItsPanel_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("child window") << 0;
+    QTest::newRow("the column oven's own window") << 2;
+}
+
+void TestMainForm::closingTheWindowClosesItsPanel()
+{
+    QFETCH(int, index);
+    LoginAs(0, QString());
+    QTRY_VERIFY(!LoginDlg);
+    TStandInPanel* panel = Select(index);
+    QVERIFY(panel && panel->isVisible());
+    QSignalSpy panelClosed(panel, &TDevicePanel::PanelClosed);
+    QSignalSpy closed(FForm.get(), &TMainForm::Closed);
+    QVERIFY(FForm->close());
+    // The panel's own close ran before the window's, not only its destructor afterwards.
+    QCOMPARE(panelClosed.size(), 1);
+    QCOMPARE(closed.size(), 1);
+    QVERIFY(!FForm->isVisible());
+    QTRY_VERIFY(!FPanels.last());
 }
 
 QTEST_MAIN(TestMainForm)

@@ -296,8 +296,10 @@ void TestK7290Frm::userLevels()
     QFETCH(bool, resets);
     Open(TUserState(level));
     QVERIFY(FForm->Pager->isVisible());
-    for (int page = 0; page < FForm->SystemSettingsTabs->count(); ++page)
-        QCOMPARE(FForm->SystemSettingsTabs->isTabVisible(page), page < 2 || motorTabs);
+    const QStringList allPages = {"Syringe",     "System Settings", "Motor Limits", "Motor Acceleration",
+                                  "Motor Speed", "Motor Step-Mode"};
+    // A customer's tab widget holds no motor page at all, not even a hidden one.
+    QCOMPARE(TabTexts(FForm->SystemSettingsTabs), motorTabs ? allPages : allPages.mid(0, 2));
     for (QWidget* control : std::initializer_list<QWidget*>{
              FForm->EDeviceID, FForm->EManufacturerID, FForm->EOEMID, FForm->EOEMManufacturerID,
              FForm->ESerial, FForm->cbOption[0], FForm->cbOption[1], FForm->cbOption[2]})
@@ -306,13 +308,17 @@ void TestK7290Frm::userLevels()
     QCOMPARE(FForm->Action("acResetIValve")->isEnabled(), resets);
     QCOMPARE(FForm->Action("acResetSValve")->isEnabled(), resets);
     QCOMPARE(FForm->acWriteInfo->isEnabled(), identityEditable);
-    QVERIFY(FForm->Action("acMoveX")->isEnabled() && FForm->ReadAction(sgMotorSpeed)->isEnabled());
+    QVERIFY(FForm->Action("acMoveX")->isEnabled());
+    for (TSettingGroupId group : {sgMotorLimits, sgMotorAcceleration, sgMotorSpeed, sgMotorStepMode}) {
+        QCOMPARE(FForm->ReadAction(group)->isEnabled(), motorTabs);
+        QCOMPARE(FForm->WriteAction(group)->isEnabled(), motorTabs);
+    }
 
     // Logged off with the panel open: the level-bound commands go, the controls stay as they are.
     F->Module->SetUserState(usNone);
     QTRY_VERIFY(!FForm->Action("acResetAll")->isEnabled());
     QCOMPARE(FForm->EDeviceID->isEnabled(), identityEditable);
-    QCOMPARE(FForm->SystemSettingsTabs->isTabVisible(3), motorTabs);
+    QCOMPARE(FForm->SystemSettingsTabs->count(), motorTabs ? 6 : 2);
 
     // Nothing of the panel works without a user; logged in again, it can be disconnected.
     QTRY_VERIFY(!FForm->acDisconnect->isEnabled());

@@ -653,7 +653,8 @@ void TestK6040Frm::userLevels()
     Open(TUserState(level));
     QCOMPARE(TabTexts(FForm->Pager, true),
              (QStringList{"Instrument Information", "Instrument Operation", "Communication Log"}));
-    QCOMPARE(TabTexts(FForm->OperationPager, true), operationPages);
+    // Pages a level may not see are not in the tab widget at all.
+    QCOMPARE(TabTexts(FForm->OperationPager), operationPages);
     for (TLabeledEdit* edit :
          {FForm->EDeviceID, FForm->EManufacturerID, FForm->EOEMID, FForm->EOEMManufacturerID, FForm->ESerial})
         QCOMPARE(edit->isEnabled(), editable);
@@ -671,10 +672,15 @@ void TestK6040Frm::userLevels()
     QCOMPARE(requests.contains(":0F06002E0002??"), editable);
     QCOMPARE(requests.isEmpty(), !editable);
 
-    // A new login while the panel is open applies at once.
+    // A new login while the panel is open applies at once; the pages come back in their places.
     F->Module->SetUserState(usCustomer);
-    QCOMPARE(TabTexts(FForm->OperationPager, true), QStringList{"DAC Offset"});
+    QCOMPARE(TabTexts(FForm->OperationPager), QStringList{"DAC Offset"});
     QVERIFY(!FForm->EDeviceID->isEnabled());
+    F->Module->SetUserState(usService);
+    QCOMPARE(TabTexts(FForm->OperationPager), (QStringList{"DAC Offset", "Signal Scan", "Signal"}));
+    QCOMPARE(FForm->OperationPager->widget(1), FForm->ScanPage);
+    QCOMPARE(FForm->OperationPager->widget(2)->objectName(), QStringLiteral("SignalPage"));
+    QVERIFY(FForm->ScanPage->isEnabled());
 }
 
 void TestK6040Frm::identityReadFillsTheWindowOnly()

@@ -122,7 +122,7 @@ void TestPanelReplay::panelShowsTheRecordedValues()
     // The steps show what they were made for.
     QCOMPARE(recorded[0][0], QStringLiteral("K3370"));
     QCOMPARE(recorded[2][5], QStringLiteral("250"));
-    QCOMPARE(recorded[3][4], QLocale().toString(0.0, 'f', 2)); // the version read that timed out
+    QCOMPARE(recorded[3][4], QLocale().toString(1.23, 'f', 2)); // the version read that timed out kept it
     QCOMPARE(recorded[5][5], QStringLiteral("321"));
     QCOMPARE(recorded[5][7], QStringLiteral("off"));
 

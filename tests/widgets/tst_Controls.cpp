@@ -1,16 +1,18 @@
 // The small stand-ins a panel is built from: labelled edit, grey check box, status bar, title strip,
-// message boxes and the conversion-error box, and the action updater.
+// message boxes and the conversion-error box, the action updater and the pages that come and go with a level.
 #include "widgets/ActionUpdater.h"
 #include "widgets/ConversionError.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/TabPageSlots.h"
 #include "widgets/TitleStrip.h"
 #include "widgets/TriStateCheckBox.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -42,6 +45,9 @@ private Q_SLOTS:
     void messageBoxFitsItsTitle();
     void actionUpdaterCoalescesPasses();
     void actionUpdaterDropsDeadRegistrations();
+    void actionUpdaterDrivesPlainButtons();
+    void tabPagesComeBackInTheirPlaces_data();
+    void tabPagesComeBackInTheirPlaces();
     void statusBarPanels();
     void titleStripClose();
 };
@@ -313,6 +319,95 @@ void TestControls::actionUpdaterDropsDeadRegistrations()
     ActionUpdater::UpdateNow();
     QCoreApplication::processEvents();
     QCOMPARE(evaluations, 0);
+}
+
+void TestControls::actionUpdaterDrivesPlainButtons()
+{
+    const int before = ActionUpdater::Count();
+    auto window = std::make_unique<QWidget>();
+    auto* button = new QPushButton("Start Diag", window.get());
+    window->show();
+    bool allowed = false;
+    ActionUpdater::Register(
+        button, [&] { return allowed; }, window.get());
+    ActionUpdater::UpdateNow();
+    QVERIFY(!button->isEnabled());
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    button->click();
+    QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(!button->isDown());
+    QCOMPARE(clicked.size(), 0);
+
+    allowed = true;
+    ActionUpdater::RequestUpdate();
+    QTRY_VERIFY(button->isEnabled());
+    button->click();
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(ActionUpdater::Count(), before + 1);
+    delete button;
+    QCOMPARE(ActionUpdater::Count(), before);
+}
+
+void TestControls::tabPagesComeBackInTheirPlaces_data()
+{
+    // Pages by number, 0 to 5; what is taken out, then what is put back, in that order.
+    QTest::addColumn<QList<int>>("out");
+    QTest::addColumn<QList<int>>("back");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::newRow("the four last, back in order")
+        << QList<int>{2, 3, 4, 5} << QList<int>{2, 3, 4, 5} << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("the four last, back the other way")
+        << QList<int>{2, 3, 4, 5} << QList<int>{5, 4, 3, 2} << QList<int>{0, 1, 2, 3, 4, 5};
+    QTest::newRow("gaps, one back") << QList<int>{1, 3, 5} << QList<int>{3} << QList<int>{0, 2, 3, 4};
+    QTest::newRow("the first and the last") << QList<int>{0, 5} << QList<int>{5} << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("out twice, back twice")
+        << QList<int>{2, 2} << QList<int>{2, 2} << QList<int>{0, 1, 2, 3, 4, 5};
+}
+
+void TestControls::tabPagesComeBackInTheirPlaces()
+{
+    QFETCH(QList<int>, out);
+    QFETCH(QList<int>, back);
+    QFETCH(QList<int>, shown);
+    QTabWidget tabs;
+    QList<QWidget*> pages;
+    for (int i = 0; i < 6; ++i) {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("Page%1").arg(i));
+        page->setLayout(new QHBoxLayout);
+        page->layout()->addWidget(new QPushButton(QStringLiteral("Write")));
+        tabs.addTab(page, QStringLiteral("Caption %1").arg(i));
+        tabs.setTabToolTip(i, QStringLiteral("Tip %1").arg(i));
+        pages << page;
+    }
+    tabs.show();
+    tabs.setCurrentIndex(1);
+    auto* pageSlots = new TTabPageSlots(&tabs);
+    for (int page : out)
+        pageSlots->SetPresent(pages[page], false);
+    for (int page : out) {
+        QVERIFY(!pageSlots->IsPresent(pages[page]));
+        QCOMPARE(tabs.indexOf(pages[page]), -1);
+        // Still a child of the tab widget, hidden, and nothing on it can be pressed.
+        QVERIFY(tabs.isAncestorOf(pages[page]) && !pages[page]->isVisible());
+        QVERIFY(!pages[page]->findChild<QPushButton*>()->isEnabled());
+    }
+    for (int page : back)
+        pageSlots->SetPresent(pages[page], true);
+    QCOMPARE(tabs.count(), shown.size());
+    for (int index = 0; index < shown.size(); ++index) {
+        const int page = shown[index];
+        QCOMPARE(tabs.widget(index), pages[page]);
+        QCOMPARE(tabs.widget(index)->objectName(), QStringLiteral("Page%1").arg(page));
+        QCOMPARE(tabs.tabText(index), QStringLiteral("Caption %1").arg(page));
+        QCOMPARE(tabs.tabToolTip(index), QStringLiteral("Tip %1").arg(page));
+        QVERIFY(pages[page]->findChild<QPushButton*>()->isEnabled());
+    }
+    // The page on view stays on view when another one comes and goes.
+    if (shown.contains(1))
+        QCOMPARE(tabs.currentWidget(), pages[1]);
 }
 
 void TestControls::statusBarPanels()
