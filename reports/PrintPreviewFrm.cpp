@@ -164,12 +164,14 @@ int TPrintPreviewFrm::Execute(TActiveInstrument instrument, QWidget* owner, bool
     return result;
 }
 
-TPrintPreviewFrm* TPrintPreviewFrm::Open(TActiveInstrument instrument, QWidget* owner, bool simulated)
+TPrintPreviewFrm* TPrintPreviewFrm::Open(TActiveInstrument instrument, QWidget* owner, bool simulated,
+                                         const QStringList& failedRegisters)
 {
     auto* window = new TPrintPreviewFrm(owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->ActiveInstrument = instrument;
     window->Simulated = simulated;
+    window->FailedRegisters = failedRegisters;
     window->setWindowModality(Qt::ApplicationModal);
     Maximize(*window, owner);
     window->show();

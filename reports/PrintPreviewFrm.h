@@ -55,12 +55,15 @@ public:
     // from a simulated instrument. Returns the dialog's result.
     static int Execute(TActiveInstrument instrument, QWidget* owner, bool simulated = false);
     // The same without waiting for it: the window blocks the program until it is closed and is freed then.
-    // For a handler that must not run an event loop of its own.
-    static TPrintPreviewFrm* Open(TActiveInstrument instrument, QWidget* owner, bool simulated = false);
+    // For a handler that must not run an event loop of its own. `failedRegisters`: registers whose last
+    // read brought no value, so that the records hold an older value (or none) for them.
+    static TPrintPreviewFrm* Open(TActiveInstrument instrument, QWidget* owner, bool simulated = false,
+                                  const QStringList& failedRegisters = {});
 
     // Set by the opener before the window is shown.
     TActiveInstrument ActiveInstrument = aiK2040;
     bool Simulated = false;
+    QStringList FailedRegisters;
 
     // Draws the page anew from the current records and the page setup.
     void GeneratePages();

@@ -262,6 +262,17 @@ QStringList TFieldStates::UnreadCaptions(const QStringList& fields) const
     return unread;
 }
 
+QStringList TFieldStates::FailedFields() const
+{
+    QStringList failed;
+    for (const TField& field : FFields) {
+        if (field.State == TState::Failed)
+            failed << field.Name;
+    }
+    failed.sort();
+    return failed;
+}
+
 void TFieldStates::Reset()
 {
     for (TField& field : FFields) {

@@ -69,6 +69,9 @@ public:
     // or failed since; in their order.
     QStringList UnreadCaptions(const QStringList& fields) const;
 
+    // Every register whose last read failed, whatever its controls show now.
+    QStringList FailedFields() const;
+
     // Forgets every reading (a new instrument): all fields never read, no marks.
     void Reset();
 
