@@ -5,7 +5,7 @@
 #include "comm/ComLog.h"
 #include "comm/ComQueueItem.h"
 #include "modbus/Modbus.h"
-#include "panels/ParameterTable.h"
+#include "panels/core/ParameterTable.h"
 
 #include <QDateTime>
 #include <QMainWindow>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panels/DevicePanel.h"
+#include "panels/core/K2040Parameters.h"
 
 #include <QPointer>
 
@@ -154,9 +155,9 @@ private:
     bool PumpActionsAllowed() const;
 
     // "Pump Settings", "Degasser Settings" and the live readout, each in the order it is read and written.
-    static const TParameterRow PumpSettings[6];
-    static const TParameterRow DegasserSettings[6];
-    static const TParameterRow StatusReadout[6];
+    static constexpr const auto& PumpSettings = K2040Parameters::PumpSettings;
+    static constexpr const auto& DegasserSettings = K2040Parameters::DegasserSettings;
+    static constexpr const auto& StatusReadout = K2040Parameters::StatusReadout;
 
     std::unique_ptr<TModbus> FMap2047;
     // The last read of the running poll; the next poll waits until it was answered.

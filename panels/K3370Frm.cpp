@@ -24,13 +24,6 @@
 
 QPointer<TK3370Frm> K3370Frm;
 
-const TParameterRow TK3370Frm::GasSensorRows[3] = {
-    {"u16_GasSensorAlarmThresholdPPM", "ESensorThreshold", "Sensing Threshold:", TValueKind::Integer, 1, 0,
-     " ppm"},
-    {"u16_GasSensorCalibrationResistance", "ECalibRes", "Calibration Resistance:", TValueKind::Integer, 1, 0,
-     " Ohm"},
-    {"u16_GasSensorAlarmEnabled", "cbSensorEnabled", "Gas-Sensor Enabled", TValueKind::Flag},
-};
 
 namespace {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "panels/DevicePanel.h"
+#include "panels/core/K3370Parameters.h"
 
 #include <QPointer>
 
@@ -54,7 +55,7 @@ private:
     void AddMemoLine(const QString& line);
 
     // The gas-sensor parameters, in the order they are written.
-    static const TParameterRow GasSensorRows[3];
+    static constexpr const auto& GasSensorRows = K3370Parameters::GasSensorRows;
 };
 
 extern QPointer<TK3370Frm> K3370Frm;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "panels/DevicePanel.h"
+#include "panels/core/K5530Parameters.h"
 
 #include <QPointer>
 
@@ -72,7 +73,7 @@ protected:
 
 private:
     // The device parameters in the order they are read and written.
-    static const TParameterRow Parameters[9];
+    static constexpr const auto& Parameters = K5530Parameters::Parameters;
 
     void CreateParameterGroup(QWidget* infoPage);
     QWidget* CreateVacuumPage();

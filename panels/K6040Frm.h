@@ -5,6 +5,7 @@
 #pragma once
 
 #include "panels/DevicePanel.h"
+#include "panels/core/K6040Parameters.h"
 #include "panels/core/K6040ProtocolCollection.h"
 #include "panels/core/K6040ScanSequence.h"
 
@@ -149,9 +150,9 @@ private:
     void UserLevelChanged();
 
     // The offsets, the cut-off wavelength and the integration times, each with its Read and Write.
-    static const TParameterRow Settings[7];
+    static constexpr const auto& Settings = K6040Parameters::Settings;
     // The "read" of "Signal Analysis", in the order it reads.
-    static const TParameterRow SignalAnalysis[8];
+    static constexpr const auto& SignalAnalysis = K6040Parameters::SignalAnalysis;
 
     int FRejectedPackets = 0;
     TUserState FAppliedLevel = usNone;

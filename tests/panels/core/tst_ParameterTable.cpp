@@ -1,6 +1,6 @@
 // Typed values become register values only when they fit, checked in the units they were typed in: no
 // number, however large, NaN or infinite, reaches a conversion to an integer.
-#include "panels/ParameterTable.h"
+#include "panels/core/ParameterTable.h"
 
 #include <QTest>
 

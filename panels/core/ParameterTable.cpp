@@ -1,4 +1,4 @@
-#include "panels/ParameterTable.h"
+#include "panels/core/ParameterTable.h"
 
 #include "util/NumberFormat.h"
 #include "util/Units.h"

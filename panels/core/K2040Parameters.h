@@ -1,0 +1,43 @@
+// The pump's parameters: its settings, its degasser's settings and the status read-out.
+#pragma once
+
+#include "panels/core/ParameterTable.h"
+#include "util/Units.h"
+
+namespace K2040Parameters {
+
+inline constexpr TParameterRow PumpSettings[6] = {
+    {"Pump_Head_Installed", "ECBPumphead", "Pump Head Type:", TValueKind::ListIndex},
+    {"Pump_Head_Constant", "EHeadConstant", "Head Constant (Flow):", TValueKind::Scaled,
+     Units::ThousandthsPerUnit, 3},
+    {"Pump_Pressure_Compensation", "EPressureComp", "Pressure Compensation:", TValueKind::Scaled,
+     Units::ThousandthsPerUnit, 3},
+    {"Pump_Compressibility", "ECompressibility", "Compressibility:", TValueKind::Scaled,
+     Units::ThousandthsPerUnit, 3},
+    {"Pump_Pressure_Zero", "EPressureZero", "Pressure Zero:", TValueKind::Integer},
+    {"Pump_MixCycle_Factor", "EMixCycleFactor", "Mixing-Cycle Factor:", TValueKind::Scaled,
+     Units::ThousandthsPerUnit, 3},
+};
+
+inline constexpr TParameterRow DegasserSettings[6] = {
+    {"Pump_Degaser_Enabled", "cbDegasserEnabled", "Degasser Enabled", TValueKind::Flag},
+    {"Pump_Degaser_Mode", "cbDegasserMode", "Operation Mode:", TValueKind::ListIndexOrFirst},
+    {"Pump_Degaser_Speed", "cbPumpSpeed", "Pump Speed:", TValueKind::ListIndex},
+    {"Pump_Degaser_VacuumLevel", "EVacLevel", "Vacuum Level:", TValueKind::Integer, 1, 0, " mbar",
+     "(default: 800)"},
+    {"Pump_Degaser_VacuumTime", "EVacFailTime", "Vacuum-Fail Time:", TValueKind::Integer, 1, 0, " sec.",
+     "(default: 180)"},
+    {"Pump_Degaser_VacuumHysteresis", "EHysteresis", "Hysteresis:", TValueKind::Integer, 1, 0, " mbar",
+     "(default: 20)"},
+};
+
+inline constexpr TParameterRow StatusReadout[6] = {
+    {"Pump_Status_Flow", "ESFlow", "Flow:", TValueKind::Scaled, Units::FlowPerMlMin, 3, " ml/min"},
+    {"Pump_Status_Pressure", "ESPressure", "Pressure:", TValueKind::Scaled, Units::TenthsPerUnit, 1, " bar"},
+    {"Pump_Status_A", "ESA", "A", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+    {"Pump_Status_B", "ESB", "B", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+    {"Pump_Status_C", "ESC", "C", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+    {"Pump_Status_D", "ESD", "D", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+};
+
+} // namespace K2040Parameters
