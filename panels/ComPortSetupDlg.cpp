@@ -71,12 +71,19 @@ TComPortSetupDlg::TComPortSetupDlg(const TComPortSettings& settings, QWidget* pa
     layout->addLayout(form);
     layout->addWidget(buttons);
 
-    // Ports come and go with their adapters; the device folders tell us when.
-    for (const QString& dir : {QStringLiteral("/dev"), QStringLiteral("/dev/serial/by-id")}) {
-        if (QDir(dir).exists())
-            FWatcher->addPath(dir);
-    }
-    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, &TComPortSetupDlg::RefreshPorts);
+    // Ports come and go with their adapters; the device folders tell us when. The folder of stable names
+    // appears with the first adapter plugged in, so it is looked for again whenever /dev changes.
+    const auto watchDeviceFolders = [this] {
+        for (const QString& dir : {QStringLiteral("/dev"), QStringLiteral("/dev/serial/by-id")}) {
+            if (QDir(dir).exists() && !FWatcher->directories().contains(dir))
+                FWatcher->addPath(dir);
+        }
+    };
+    watchDeviceFolders();
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, [this, watchDeviceFolders] {
+        watchDeviceFolders();
+        RefreshPorts();
+    });
 
     RefreshPorts();
     cbPort->setEditText(settings.Port);

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void lineFaults();
     void queueingDuringAWait();
     void instrumentGoneIsReported();
+    void pluggedBackInConnectsAgain();
 
 private:
     TComQueueItemPtr Queue(TModBusAccess access, const QString& field, const QString& data = {});
@@ -168,6 +169,33 @@ void TestEngineOverPty::instrumentGoneIsReported()
     QVERIFY(lost[0][0].toString().contains(QStringLiteral("lost")));
     QVERIFY(FModule->ComPort1->IsLost());
     WaitForAll();
+}
+
+void TestEngineOverPty::pluggedBackInConnectsAgain()
+{
+    // The adapter's stable name, as /dev/serial/by-id gives one: a link to whatever device it is now.
+    const QString stable = FConfig.filePath(QStringLiteral("usb-FTDI_FT232R_A1B2C3-if00-port0"));
+    QVERIFY(FSim->CreateLink(stable));
+    FModule->ComPort1->Close();
+    FModule->ComPort1->SetPort(stable);
+    QVERIFY(FModule->ComPort1->Open());
+    Queue(mbaRead, "Version");
+    WaitForAll();
+    QCOMPARE(FReported.last()->Outcome, TComOutcome::Answered);
+
+    FSim.reset(); // unplugged
+    QTRY_VERIFY_WITH_TIMEOUT(FModule->ComPort1->IsLost(), 2000);
+    QVERIFY(!FModule->ComPort1->Open()); // nothing there while it is out
+    FSim = std::make_unique<TSimulatedInstrument>("K3370");
+    QVERIFY(FSim->Start()); // plugged back in: a new device node behind the same name
+    QVERIFY(FSim->CreateLink(stable));
+    QVERIFY2(FModule->ComPort1->Open(), qPrintable(FModule->ComPort1->LastError()));
+    QVERIFY(!FModule->ComPort1->IsLost());
+    FQueued.clear();
+    FReported.clear();
+    Queue(mbaRead, "Version");
+    WaitForAll();
+    QCOMPARE(FReported.last()->Outcome, TComOutcome::Answered);
 }
 
 QTEST_GUILESS_MAIN(TestEngineOverPty)
