@@ -34,9 +34,10 @@ QString FormatFixed(double value, int precision, int digits, const QLocale& loca
     // Rounding through the decimal text keeps 1.005 style values from drifting in binary.
     const double rounded = QString::number(value, 'e', precision - 1).toDouble();
     const double whole = std::fabs(std::trunc(rounded));
-    const int wholeDigits = whole < 1.0 ? 0 : static_cast<int>(std::floor(std::log10(whole))) + 1;
-    if (wholeDigits > precision)
-        return plain.toString(rounded, 'E', precision - 1);
+    // Counted as a double: near the largest double the rounding above can give infinity.
+    const double wholeDigits = whole < 1.0 ? 0.0 : std::floor(std::log10(whole)) + 1.0;
+    if (!(wholeDigits <= double(precision)))
+        return plain.toString(std::isfinite(rounded) ? rounded : value, 'E', precision - 1);
     return plain.toString(rounded, 'f', digits);
 }
 

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class TestNumberFormat : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,10 @@ void TestNumberFormat::roundHalfEven_data()
     QTest::newRow("flow 1.25 ml/min") << 1.25 * 1000 << qint64(1250);
     QTest::newRow("100 mm at 91.5 steps") << 100 * 91.5 << qint64(9150);
     QTest::newRow("0.05 mm at 91.5 steps is 4.575") << 0.05 * 91.5 << qint64(5);
+    // Never undefined: what an integer cannot hold saturates, NaN is 0.
+    QTest::newRow("1e30") << 1e30 << std::numeric_limits<qint64>::max();
+    QTest::newRow("-1e30") << -1e30 << std::numeric_limits<qint64>::min();
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
 }
 
 void TestNumberFormat::roundHalfEven()
@@ -56,6 +62,8 @@ void TestNumberFormat::formatFixed_data()
         QTest::addRow("%s no group separator", qPrintable(locale)) << locale << 1234.5 << 15 << 1 << sep("1234.5");
         QTest::addRow("%s negative", qPrintable(locale)) << locale << -0.126 << 15 << 2 << sep("-0.13");
         QTest::addRow("%s whole part too long", qPrintable(locale)) << locale << 123456.0 << 4 << 2 << sep("1.235E+05");
+        QTest::addRow("%s largest double", qPrintable(locale))
+            << locale << std::numeric_limits<double>::max() << 1 << 0 << sep("2E+308");
     }
 }
 
