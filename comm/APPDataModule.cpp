@@ -100,17 +100,27 @@ void TAPPDataModule::ReportRefused()
 
 void TAPPDataModule::TellNotSent(int notSent, int abandoned)
 {
-    if (notSent == 0 && abandoned == 0)
+    // A lost line is told even when nothing was waiting: the user did not close it.
+    const bool lost = ComPort1->IsLost();
+    if (notSent == 0 && abandoned == 0 && !lost)
         return;
-    QString text = QStringLiteral("The line to %1 is closed: ").arg(ComPort1->Port());
+    QStringList what;
     if (notSent == 1)
-        text += QStringLiteral("1 request was not sent");
+        what << QStringLiteral("1 request was not sent");
     else if (notSent > 1)
-        text += QStringLiteral("%1 requests were not sent").arg(notSent);
+        what << QStringLiteral("%1 requests were not sent").arg(notSent);
     if (abandoned > 0)
-        text +=
-            QLatin1String(notSent > 0 ? "; " : "") + QStringLiteral("the request on the line got no answer");
-    Q_EMIT LineNotice(text + QLatin1Char('.'));
+        what << QStringLiteral("the request on the line got no answer");
+    const QString counts = what.join(QStringLiteral("; "));
+    if (!lost) {
+        Q_EMIT LineNotice(QStringLiteral("The line to %1 is closed: %2.").arg(ComPort1->Port(), counts));
+        return;
+    }
+    // The reason is a sentence of its own ("The connection on /dev/ttyUSB0 was lost: ...").
+    QString text = ComPort1->LastError();
+    if (!counts.isEmpty())
+        text += QLatin1Char(' ') + counts.left(1).toUpper() + counts.mid(1) + QLatin1Char('.');
+    Q_EMIT LineNotice(text);
 }
 
 bool TAPPDataModule::IsCancelled(const TComQueueItem& item)

@@ -456,8 +456,9 @@ void TestAPPDataModule::lostLineIsReportedAndEmptiesTheQueue()
     QCOMPARE(errors.size(), 0);
     QCOMPARE(lost.size(), 1);
     QCOMPARE(notices.size(), 1);
-    QVERIFY(notices[0][0].toString().endsWith(
-        "is closed: 1 request was not sent; the request on the line got no answer."));
+    QCOMPARE(notices[0][0].toString(),
+             QStringLiteral("The connection on /dev/pts/9 was lost (Input/output error). "
+                            "1 request was not sent; the request on the line got no answer."));
     QVERIFY(!FModule->ComPort1->Connected());
     QCOMPARE(FEvents.size(), 3);
     QCOMPARE(FEvents[1].Outcome, TComOutcome::Abandoned);
