@@ -28,7 +28,7 @@ const char ReportUsage[] =
     "2 bad arguments.\n";
 
 // Largest data file taken; a report's data are a few hundred bytes.
-constexpr qint64 MaxDataFileSize = 4 * 1024 * 1024;
+constexpr qint64 MaxDataFileSize = qint64(4) * 1024 * 1024;
 
 int UsageError(const QString& reason, TCliStreams io)
 {
