@@ -4,6 +4,7 @@
 
 #include "reports/ReportPage.h"
 #include "reports/ReportPdf.h"
+#include "reports/UnreadValues.h"
 
 #include <QFile>
 #include <QMap>
@@ -19,14 +20,15 @@ const char ReportUsage[] =
     "...}}.\n"
     "For K6040 it may also hold \"detector\" (the parameters) and \"scan\" (the two scan lists), for K7290\n"
     "\"autosampler\" (the controller's records, register texts as read); README.md describes the format.\n"
-    "Missing fields print empty, as from an instrument that never answered; data from a simulated\n"
-    "instrument (\"simulated\": true) print with a SIMULATED mark.\n"
+    "Missing fields print empty, as from an instrument that never answered, and are named on stderr\n"
+    "(\"3 values on this protocol were not read from the instrument: Serial, ...\"); data from a\n"
+    "simulated instrument (\"simulated\": true) print with a SIMULATED mark.\n"
     "OUT.pdf is replaced only once the whole PDF is written.\n"
     "Exit status: 0 written, 1 the data file cannot be read or is invalid or the PDF cannot be written,\n"
     "2 bad arguments.\n";
 
 // Largest data file taken; a report's data are a few hundred bytes.
-constexpr qint64 MaxDataFileSize = 4 * 1024 * 1024;
+constexpr qint64 MaxDataFileSize = qint64(4) * 1024 * 1024;
 
 int UsageError(const QString& reason, TCliStreams io)
 {
@@ -116,5 +118,9 @@ int RunReportCommand(const QStringList& args, TCliStreams io)
         io.err << "orvan-cli: cannot write " << Printable(pdfPath) << ": " << Printable(error) << '\n';
         return cliFailed;
     }
+    // The protocol is written all the same; whoever signs it learns which values are not the instrument's.
+    if (const QString unread = UnreadValuesText(UnreadValues(page.ActiveInstrument, page.ReportData));
+        !unread.isEmpty())
+        io.err << "orvan-cli: " << unread << '\n';
     return cliOk;
 }

@@ -63,6 +63,11 @@ bool TPreviewDialogs::ConfirmOverwrite(QWidget* parent, const QString& fileName)
                                   TMessageKind::Warning, QStringLiteral("Save As PDF"));
 }
 
+bool TPreviewDialogs::ConfirmUnreadValues(QWidget* parent, const QString& question, const QString& title)
+{
+    return MessageBoxes::AskYesNo(parent, question, TMessageKind::Warning, title);
+}
+
 void TPreviewDialogs::ShowError(QWidget* parent, const QString& title, const QString& message)
 {
     MessageBoxes::Error(parent, message, title);

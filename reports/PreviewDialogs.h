@@ -22,5 +22,8 @@ public:
     virtual QString SavePdfFileName(QWidget* parent, const QString& proposedName);
     // Asked when the chosen file exists already; true replaces it.
     virtual bool ConfirmOverwrite(QWidget* parent, const QString& fileName);
+    // Asked before the page is printed or saved with values that were not read from the instrument; true
+    // goes on. A question that warns, with No as the default answer.
+    virtual bool ConfirmUnreadValues(QWidget* parent, const QString& question, const QString& title);
     virtual void ShowError(QWidget* parent, const QString& title, const QString& message);
 };

@@ -1,6 +1,7 @@
 #include "reports/PrintPreviewFrm.h"
 
 #include "reports/ReportPdf.h"
+#include "reports/UnreadValues.h"
 #include "reports/ZoomButton.h"
 
 #include <QAction>
@@ -320,8 +321,19 @@ void TPrintPreviewFrm::btnPrinterSetupClick()
     GeneratePages();
 }
 
+bool TPrintPreviewFrm::MayGoOutWithUnreadValues(const QString& question, const QString& title)
+{
+    const QString unread =
+        UnreadValuesText(UnreadValues(ActiveInstrument, FPage.ReportData, FailedRegisters));
+    return unread.isEmpty() ||
+           FDialogs->ConfirmUnreadValues(this, unread + QStringLiteral("  ") + question, title);
+}
+
 void TPrintPreviewFrm::btnPrintClick()
 {
+    FPage.ReportData = CurrentReportData(Simulated);
+    if (!MayGoOutWithUnreadValues(QStringLiteral("Print anyway?"), QStringLiteral("Print")))
+        return;
     ApplyPaperTo(*FPrinter);
     if (!FDialogs->Print(this, *FPrinter))
         return;
@@ -352,6 +364,8 @@ void TPrintPreviewFrm::btnSaveToPDFClick()
     // The proposed name and the PDF come from what the records hold now; the window shows it too when it
     // is activated again after the dialogs.
     FPage.ReportData = CurrentReportData(Simulated);
+    if (!MayGoOutWithUnreadValues(QStringLiteral("Save anyway?"), QStringLiteral("Save As PDF")))
+        return;
     const QString fileName = FDialogs->SavePdfFileName(this, ProposedPdfName(FPage.ReportData.DeviceData));
     if (fileName.isEmpty())
         return;

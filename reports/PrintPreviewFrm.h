@@ -63,6 +63,7 @@ public:
     // Set by the opener before the window is shown.
     TActiveInstrument ActiveInstrument = aiK2040;
     bool Simulated = false;
+    // Printing and saving ask first when the page holds values of these registers (or never read ones).
     QStringList FailedRegisters;
 
     // Draws the page anew from the current records and the page setup.
@@ -124,6 +125,9 @@ private:
                            void (TPrintPreviewFrm::*handler)(), QToolButton* button = nullptr);
     QAction* AddZoomItem(const char* name, const QString& caption, TPreviewIcon icon,
                          void (TPrintPreviewFrm::*handler)());
+    // Before the page leaves the program: asks once, naming the values that were not read from the
+    // instrument, whether to go on. True when every value was read or the answer is Yes.
+    bool MayGoOutWithUnreadValues(const QString& question, const QString& title);
     void PaintPage(QPrinter* printer);
     void ApplyPaperTo(QPrinter& printer) const;
     void SetState(TPreviewState state);

@@ -233,6 +233,11 @@ std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error
         if (!ReadIdentity(identity.toObject(), data.DeviceData, error))
             return std::nullopt;
     }
+    for (const QString& bits : {QStringLiteral("DeviceClass"), QStringLiteral("Options")}) {
+        const QJsonValue value = identity.toObject().value(bits);
+        if (value.isUndefined() || value.isNull())
+            data.UnreadRegisters << bits;
+    }
     if (!ReadDetectorJson(root, data, error) || !ReadAutosamplerJson(root, data, error))
         return std::nullopt;
     // Last, when only known keys are left to look through.

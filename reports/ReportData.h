@@ -37,14 +37,17 @@ struct TReportData
     TK6040_Scan K6040Scan;
     // The autosampler's records: the raw register texts of its last read.
     TK7290ReportRecords K7290;
+    // Registers the data give no value for although their record shows one: the identity's bit sets print
+    // unchecked boxes whether they were read as 0 or never read. An empty text says so itself.
+    QStringList UnreadRegisters;
 };
 
 // The records as the panels have left them, dated today.
 TReportData CurrentReportData(bool simulated);
 
 // A report data file (JSON; the format is described in README.md, "Report data files"). Missing fields stay
-// empty, as from an instrument that never answered. On anything else than such a file: nothing, and `error`
-// says in one line what is wrong and where.
+// empty, as from an instrument that never answered; missing bit sets are named in UnreadRegisters. On
+// anything else than such a file: nothing, and `error` says in one line what is wrong and where.
 std::optional<TReportData> ReadReportJson(const QByteArray& json, QString& error);
 
 // Why a text of a data file cannot go on the printed protocol (not Latin-1, a control character); empty

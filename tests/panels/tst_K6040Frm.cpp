@@ -904,7 +904,11 @@ void TestK6040Frm::printProtocolCollectsAndOpensTheReport()
         auto dialogs = std::make_unique<TSaveTo>(dir.filePath(QStringLiteral("protocol.pdf")));
         TSaveTo* answers = dialogs.get();
         report->SetDialogs(std::move(dialogs));
+        // No scan was run: the window asks first.
+        F->Boxes.QueueAnswer(true);
         report->findChild<QToolButton*>(QStringLiteral("btnSaveToPDF"))->click();
+        QCOMPARE(F->Boxes.LastText(), QStringLiteral("1 value on this protocol was not read from the "
+                                                     "instrument: Spectrum Scan  Save anyway?"));
         QCOMPARE(answers->Proposed, QStringLiteral("K6040_SIM06040.pdf"));
         QVERIFY(answers->Errors.isEmpty());
         const auto words = PdfWords(dir.filePath(QStringLiteral("protocol.pdf")));

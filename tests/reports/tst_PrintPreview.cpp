@@ -1,6 +1,7 @@
 // The report window, offscreen: tool bar, zoom, status bar, page setup, saving as PDF.
 #include "reports/PageSetupDialog.h"
 #include "reports/PrintPreviewFrm.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -35,6 +36,8 @@ public:
     std::optional<QPageLayout> PageSetupAnswer; // nothing: cancelled
     std::optional<QPageSize> PrinterPaper;      // nothing: cancelled
     QString SaveAnswer;                         // empty: cancelled
+    QString PrintTo;                            // the printer's file; empty: printing cancelled
+    int PrintDialogs = 0;
     bool OverwriteAnswer = false;
     QString ProposedName;
     QStringList OverwriteQuestions;
@@ -54,7 +57,14 @@ public:
         printer.setPageSize(*PrinterPaper);
         return true;
     }
-    bool Print(QWidget*, QPrinter&) override { return false; }
+    bool Print(QWidget*, QPrinter& printer) override
+    {
+        ++PrintDialogs;
+        if (PrintTo.isEmpty())
+            return false;
+        printer.setOutputFileName(PrintTo);
+        return true;
+    }
     QString SavePdfFileName(QWidget*, const QString& proposedName) override
     {
         ProposedName = proposedName;
@@ -133,10 +143,13 @@ private Q_SLOTS:
     void savedPdfTakesTheRecordsOfNow();
     void zoomButtonCanBePressed();
     void pdfDialogFilters();
+    void askBeforeGoingOut_data();
+    void askBeforeGoingOut();
 
 private:
     TPrintPreviewFrm* NewWindow();
 
+    std::unique_ptr<TMessageBoxRecorder> FMessages;
     std::unique_ptr<TPrintPreviewFrm> FWindow;
     TFakeDialogs* FDialogs = nullptr;
     int FCreations = 0;
@@ -161,9 +174,15 @@ TPrintPreviewFrm* TestPrintPreview::NewWindow()
 
 void TestPrintPreview::init()
 {
+    // Every value of the identity read: printing and saving go ahead without a question.
     Common_Data_DeviceData = TCommon_Data_DeviceData();
     Common_Data_DeviceData.ManufacturerDeviceID = QStringLiteral("DET-01");
+    Common_Data_DeviceData.ManufacturerID = QStringLiteral("ORVAN");
+    Common_Data_DeviceData.OEMDeviceID = QStringLiteral("OEM-D1");
+    Common_Data_DeviceData.OEMID = QStringLiteral("ACME");
     Common_Data_DeviceData.Serial = QStringLiteral("00012");
+    Common_Data_DeviceData.Version = QStringLiteral("1.23");
+    FMessages = std::make_unique<TMessageBoxRecorder>();
     FCreations = 0;
     FActivity.clear();
     NewWindow();
@@ -173,7 +192,11 @@ void TestPrintPreview::cleanup()
 {
     FWindow.reset();
     FDialogs = nullptr;
+    QCOMPARE(FMessages->UnansweredQuestions(), 0);
+    FMessages.reset();
     Common_Data_DeviceData = TCommon_Data_DeviceData();
+    K6040_Params_Data = TK6040_Params();
+    K6040_Scan_Data = TK6040_Scan();
 }
 
 void TestPrintPreview::windowAndToolBar()
@@ -621,6 +644,90 @@ void TestPrintPreview::pdfDialogFilters()
     QCOMPARE(title, QStringLiteral("Save As PDF"));
     // "All Files" matches names without a dot too.
     QCOMPARE(filters, (QStringList{"PDF Files (*.pdf)", "All Files (*)"}));
+}
+
+void TestPrintPreview::askBeforeGoingOut_data()
+{
+    QTest::addColumn<TActiveInstrument>("instrument");
+    QTest::addColumn<bool>("oemRead");
+    QTest::addColumn<QStringList>("failed");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<QString>("question"); // empty: none asked
+    QTest::addColumn<bool>("goesOut");
+
+    const QString unread = QStringLiteral(
+        "2 values on this protocol were not read from the instrument: OEM ID, Firmware Version  ");
+    for (const auto& [button, anyway] :
+         {std::pair{"btnPrint", "Print anyway?"}, std::pair{"btnSaveToPDF", "Save anyway?"}}) {
+        QTest::addRow("%s, all read", button)
+            << aiK2040 << true << QStringList() << button << false << QString() << true;
+        QTest::addRow("%s, unread, no", button) << aiK2040 << false << QStringList{"Version"} << button
+                                                << false << unread + QLatin1String(anyway) << false;
+        QTest::addRow("%s, unread, yes", button) << aiK2040 << false << QStringList{"Version"} << button
+                                                 << true << unread + QLatin1String(anyway) << true;
+    }
+    // The detector's record holds every value, one of them from before a failed read.
+    QTest::newRow("detector, failed read")
+        << aiK6040 << true << QStringList{"u16_Integration_Time", "u16_DarkCur_Ref"} << "btnSaveToPDF"
+        << false
+        << "1 value on this protocol was not read from the instrument: Integration Time  Save anyway?"
+        << false;
+    QTest::newRow("detector, all read")
+        << aiK6040 << true << QStringList{"u16_DarkCur_Ref"} << "btnSaveToPDF" << false << QString() << true;
+}
+
+void TestPrintPreview::askBeforeGoingOut()
+{
+    QFETCH(TActiveInstrument, instrument);
+    QFETCH(bool, oemRead);
+    QFETCH(QStringList, failed);
+    QFETCH(QString, button);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, goesOut);
+    if (instrument == aiK6040) {
+        Common_Data_DeviceData.Options[0] = true;
+        for (QString* shown :
+             {&K6040_Params_Data.u16_DAC_Offset_Zero_1, &K6040_Params_Data.u16_DAC_Offset_Zero_2,
+              &K6040_Params_Data.u16_DAC_Offset_Span_1, &K6040_Params_Data.u16_DAC_Offset_Span_2,
+              &K6040_Params_Data.u16_Integration_Time, &K6040_Params_Data.u16_FilterWL,
+              &K6040_Params_Data.u32_Runtime_D2, &K6040_Params_Data.u32_Ignitions_D2,
+              &K6040_Params_Data.u32_Energy_D2})
+            *shown = QStringLiteral("1");
+        K6040_Scan_Data.RefData = QStringList(612, QStringLiteral("00001F40"));
+        K6040_Scan_Data.SignalData = QStringList(612, QStringLiteral("00001F40"));
+    }
+    if (!oemRead)
+        Common_Data_DeviceData.OEMID.clear();
+    FWindow->ActiveInstrument = instrument;
+    FWindow->FailedRegisters = failed;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("protocol.pdf"));
+    const bool printing = button == QLatin1String("btnPrint");
+    (printing ? FDialogs->PrintTo : FDialogs->SaveAnswer) = path;
+    if (!question.isEmpty())
+        FMessages->QueueAnswer(answer);
+    // The test machine may have no printer: the button then stands for one.
+    Button(*FWindow, qPrintable(button))->setEnabled(true);
+
+    Button(*FWindow, qPrintable(button))->click();
+
+    if (question.isEmpty()) {
+        QVERIFY(FMessages->Shown().isEmpty());
+    } else {
+        QCOMPARE(FMessages->Shown().size(), 1);
+        const TShownMessage& asked = FMessages->Shown().first();
+        QCOMPARE(asked.Kind, TMessageKind::Question);
+        QCOMPARE(asked.Title, printing ? QStringLiteral("Print") : QStringLiteral("Save As PDF"));
+        QCOMPARE(asked.Text, question);
+    }
+    // No cancels before any dialog of printing or saving opens.
+    QCOMPARE(printing ? FDialogs->PrintDialogs : int(!FDialogs->ProposedName.isEmpty()), int(goesOut));
+    QCOMPARE(ReadFile(path).startsWith("%PDF-"), goesOut);
+    QVERIFY(FDialogs->Errors.isEmpty());
+    QCOMPARE(FWindow->State(), psReady);
+    QCOMPARE(FWindow->Page().ReportData.DeviceData.Serial, QStringLiteral("00012"));
 }
 
 QTEST_MAIN(TestPrintPreview)

@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -51,6 +54,53 @@ QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every field of the detector's and the autosampler's records, as read from a well instrument.
+QJsonObject FullRecords()
+{
+    QJsonObject root = QJsonDocument::fromJson(Identity).object();
+    QJsonObject detector;
+    for (const char* field :
+         {"u16_DAC_Offset_Zero_1", "u16_DAC_Offset_Span_1", "u16_DAC_Offset_Zero_2", "u16_DAC_Offset_Span_2",
+          "u16_Integration_Time", "u16_FilterWL", "u32_Runtime_D2", "u32_Ignitions_D2", "u32_Energy_D2"})
+        detector.insert(QLatin1String(field), QStringLiteral("12"));
+    root.insert(QStringLiteral("detector"), detector);
+    const QJsonArray points = QJsonArray::fromStringList(QStringList(612, QStringLiteral("00001F40")));
+    root.insert(QStringLiteral("scan"), QJsonObject{{"RefData", points}, {"SignalData", points}});
+
+    QJsonObject system;
+    for (const char* field :
+         {"u32_VialSensorDepth", "u16_AirSegment", "u16_Liquid_WaitTime", "u16_TransferSegment",
+          "u16_ExtraVolume", "u16_ImpulseLength", "u16_SampleLoop", "u16_VialSensor", "u16_SendInject",
+          "u16_SyringeType", "u16_AvailRackNum", "u16_SampleTemp"})
+        system.insert(QLatin1String(field), QStringLiteral("0001"));
+    QJsonObject motors;
+    for (const char* setting : {"Acc", "Speed", "StepMode"}) {
+        for (const char* motor : {"X", "Y", "S", "NA", "NI", "VS", "VI"})
+            motors.insert(QStringLiteral("u16_%1_Motor_%2").arg(QLatin1String(setting), QLatin1String(motor)),
+                          QStringLiteral("0001"));
+    }
+    const auto record = [](const char* prefix, std::initializer_list<const char*> fields) {
+        QJsonObject object;
+        for (const char* field : fields)
+            object.insert(QString::fromLatin1(field).replace(QLatin1String("%"), QLatin1String(prefix)),
+                          QStringLiteral("0001"));
+        return object;
+    };
+    const auto port = [&](const char* prefix) {
+        return record(prefix, {"u32_%_Depth_NI", "u32_%_Depth_NA", "u16_%_PosX", "u16_%_PosY"});
+    };
+    const QJsonObject rack = record("", {"u32_Depth_NI", "u32_Depth_NA", "u16_Start_X", "u16_Start_Y",
+                                         "u16_End_X", "u16_End_Y", "u16_NumX", "u16_NumY"});
+    root.insert(QStringLiteral("autosampler"), QJsonObject{{"K7180_Data_SystemSettings", system},
+                                                           {"K7180_Data_MotorSettings", motors},
+                                                           {"K7180_Data_PosIPort", port("IPort")},
+                                                           {"K7180_Data_PosWPort", port("WPort")},
+                                                           {"K7180_Data_VarPos", port("IPort")},
+                                                           {"K7180_Data_Rack1", rack},
+                                                           {"K7180_Data_Rack2", rack}});
+    return root;
+}
+
 int PageCount(const QByteArray& pdf)
 {
     static const QRegularExpression page(QStringLiteral(R"(/Type\s*/Page(?!s))"));
@@ -66,6 +116,8 @@ private Q_SLOTS:
     void init();
     void onePagePerKind_data();
     void onePagePerKind();
+    void unreadValuesOnStderr_data();
+    void unreadValuesOnStderr();
     void textAtDesignedPositions();
     void simulatedMark();
     void failures_data();
@@ -91,18 +143,29 @@ void TestReportCli::init()
 void TestReportCli::onePagePerKind_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("pump") << "K2040";
-    QTest::newRow("autosampler") << "K7290";
-    QTest::newRow("detector") << "K6040";
+    QTest::addColumn<int>("unread"); // the identity alone: the kind's own values were never read
+    QTest::newRow("pump") << "K2040" << 0;
+    QTest::newRow("autosampler") << "K7290" << 59;
+    QTest::newRow("detector") << "K6040" << 10;
 }
 
 void TestReportCli::onePagePerKind()
 {
     QFETCH(QString, kind);
+    QFETCH(int, unread);
     const QString pdf = FDir->filePath(QStringLiteral("out.pdf"));
     const TRun run = RunCli({"--kind", kind, "--data", FData, "--pdf", pdf});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QString());
+    if (unread == 0) {
+        QCOMPARE(run.err, QString());
+    } else {
+        QVERIFY2(
+            run.err.startsWith(
+                QStringLiteral("orvan-cli: %1 values on this protocol were not read from the instrument: ")
+                    .arg(unread)),
+            qPrintable(run.err));
+        QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    }
     QCOMPARE(run.out, QString());
     const QByteArray contents = ReadFile(pdf);
     QVERIFY(contents.startsWith("%PDF-"));
@@ -113,6 +176,71 @@ void TestReportCli::onePagePerKind()
     QVERIFY(QString::fromLatin1(contents).contains(a4));
     // Nothing besides the PDF is left in the folder.
     QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
+}
+
+void TestReportCli::unreadValuesOnStderr_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("unread"); // empty: nothing on stderr
+
+    const QJsonObject full = FullRecords();
+    const auto without = [&](const QString& object, const QString& key, const QJsonValue& value = {}) {
+        QJsonObject root = full;
+        QJsonObject inner = root.value(object).toObject();
+        if (value.isUndefined())
+            inner.remove(key);
+        else
+            inner.insert(key, value);
+        root.insert(object, inner);
+        return QJsonDocument(root).toJson();
+    };
+    const QByteArray all = QJsonDocument(full).toJson();
+    for (const char* kind : {"K2040", "K6040", "K7290"})
+        QTest::addRow("%s, all read", kind) << kind << all << QString();
+
+    QTest::newRow("pump, serial") << "K2040" << without("identity", "Serial")
+                                  << "1 value on this protocol was not read from the instrument: Serial";
+    QTest::newRow("pump, device class")
+        << "K2040" << without("identity", "DeviceClass", QJsonValue::Null)
+        << "1 value on this protocol was not read from the instrument: DeviceClass";
+    QTest::newRow("detector, identity only")
+        << "K6040" << Identity
+        << "10 values on this protocol were not read from the instrument: Offset-0 (Channel-1), Offset-Span "
+           "(Channel-1), Offset-0 (Channel-2), Offset-Span (Channel-2), Integration Time, Cut-Off Filter "
+           "Wavelength, D2-Lamp Runtime, D2-Lamp Ignitions, D2-Lamp Energy, Spectrum Scan";
+    QTest::newRow("detector, integration time empty")
+        << "K6040" << without("detector", "u16_Integration_Time", QString())
+        << "1 value on this protocol was not read from the instrument: Integration Time";
+    QTest::newRow("detector, scan without signal")
+        << "K6040" << without("scan", "SignalData")
+        << "1 value on this protocol was not read from the instrument: Spectrum Scan";
+    QJsonObject partial = full;
+    QJsonObject records = partial.value(QLatin1String("autosampler")).toObject();
+    records.insert(QStringLiteral("K7180_Data_Rack2"), QJsonObject{{"u16_NumX", "000C"}, {"u16_NumY", ""}});
+    partial.insert(QStringLiteral("autosampler"), records);
+    QTest::newRow("autosampler, rack 2 partly")
+        << "K7290" << QJsonDocument(partial).toJson()
+        << "7 values on this protocol were not read from the instrument: I-Needle (Vial Rack-2), A-Needle "
+           "(Vial "
+           "Rack-2), Start-X (Vial Rack-2), Start-Y (Vial Rack-2), End-X (Vial Rack-2), End-Y (Vial Rack-2), "
+           "Num-Y (Vial Rack-2)";
+}
+
+// The protocol is written all the same (exit status 0); stderr names what was not read, in one line.
+void TestReportCli::unreadValuesOnStderr()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, unread);
+    QVERIFY(WriteFile(FData, data));
+    const QString pdf = FDir->filePath(QStringLiteral("out.pdf"));
+    const TRun run = RunCli({"--kind", kind, "--data", FData, "--pdf", pdf});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err,
+             unread.isEmpty() ? QString() : QStringLiteral("orvan-cli: ") + unread + QLatin1Char('\n'));
+    QCOMPARE(run.out, QString());
+    QVERIFY(ReadFile(pdf).startsWith("%PDF-"));
 }
 
 void TestReportCli::textAtDesignedPositions()
