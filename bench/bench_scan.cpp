@@ -70,11 +70,10 @@ int main(int argc, char* argv[])
             if (*block == K6040::ScanBlocks - 1)
                 readOut[list++] = now - listStart;
         }
-        scan.Received(item);
     };
     QEventLoop loop;
     QObject::connect(&scan, &TK6040ScanSequence::Finished, &loop, &QEventLoop::quit);
-    QObject::connect(&scan, &TK6040ScanSequence::Aborted, &loop, &QEventLoop::quit);
+    QObject::connect(&scan, &TK6040ScanSequence::Failed, &loop, &QEventLoop::quit);
     scan.Start();
     loop.exec();
 

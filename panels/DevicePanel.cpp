@@ -156,7 +156,7 @@ TDevicePanel::TDevicePanel(std::unique_ptr<TModbus> map, QWidget* parent)
         // One notice per event, over the panel that shows the line; it never blocks.
         connect(APPDataModule, &TAPPDataModule::LineNotice, this, [this](const QString& message) {
             if (SlotOwner == this && isVisible())
-                MessageBoxes::Notice(this, message);
+                LineNoticed(message);
         });
     }
 }
@@ -826,6 +826,11 @@ void TDevicePanel::ReceivePacket(const TComQueueItemPtr& item)
 void TDevicePanel::ReadFailed(const TComQueueItem& item)
 {
     FieldStates->Failed(item.Field, item.FailureText());
+}
+
+void TDevicePanel::LineNoticed(const QString& message)
+{
+    MessageBoxes::Notice(this, message);
 }
 
 void TDevicePanel::WriteFailed(const TComQueueItem& item)

@@ -207,6 +207,10 @@ protected:
     virtual bool IsLoggedWhenReceived(const TComQueueItemPtr& /*item*/) const { return true; }
     // Called when the port opened or closed, after the status bar was refreshed.
     virtual void PortStateChanged() {}
+    // The data module's notice of an event on the line (requests not sent, the line closed under a
+    // request), for the panel that shows the line. Shown as it is; a panel whose own work ended on the
+    // same event may tell both in one message.
+    virtual void LineNoticed(const QString& message);
 
     void closeEvent(QCloseEvent* event) override;
 

@@ -13,6 +13,7 @@
 #include "util/StrUtils.h"
 #include "widgets/ActionUpdater.h"
 #include "widgets/ConversionError.h"
+#include "widgets/FieldStates.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/LineChart.h"
 #include "widgets/MessageBoxes.h"
@@ -33,8 +34,6 @@
 #include <QVBoxLayout>
 
 QPointer<TK6040Frm> K6040Frm;
-
-
 
 namespace {
 
@@ -140,13 +139,15 @@ TK6040Frm::TK6040Frm(QWidget* parent)
     CreateOperationPage();
     CreateLogPage();
     Pager->setCurrentIndex(1); // "Instrument Operation"
+    BindFields();
 
     for (std::size_t i = 0; i < std::size(Settings); ++i) {
         const TParameterRow& row = Settings[i];
         connect(Action(SettingActions[i].Read), &QAction::triggered, this,
                 [this, &row] { SendRxCOMItem(row.FieldName()); });
+        // Each Write is a group of one: refused while its value is stale, the digits read when untouched.
         connect(Action(SettingActions[i].Write), &QAction::triggered, this,
-                [this, &row] { WriteParameter(row); });
+                [this, &row] { WriteParameters(TParameterTable(&row, 1)); });
         EnableWhenOpen({Action(SettingActions[i].Read), Action(SettingActions[i].Write)});
     }
     connect(acDAC_0V, &QAction::triggered, this, [this] { SendTxCOMItem(DACTest, QStringLiteral("4001")); });
@@ -158,9 +159,11 @@ TK6040Frm::TK6040Frm(QWidget* parent)
     connect(acResetD2, &QAction::triggered, this, &TK6040Frm::acResetD2Execute);
     connect(acReadSignal1, &QAction::triggered, this, [this] { ReadParameters(SignalAnalysis); });
     connect(acPrint, &QAction::triggered, this, &TK6040Frm::acPrintExecute);
-    EnableWhenOpen(
-        {acReadInfo, acWriteInfo, acDisconnect, acDAC_0V, acDAC_1V, acReadD2, acResetD2, acReadSignal1});
-    EnableWhenClosed({acConnect, acSetupComPort});
+    EnableWhenOpen({acReadInfo, acWriteInfo, acDAC_0V, acDAC_1V, acReadD2, acResetD2, acReadSignal1});
+    // While the stream holds the line the panel is connected through it: Disconnect ends the stream.
+    Register(acDisconnect, [this] { return PortOpen() || IsStreaming(); });
+    for (QAction* action : {acConnect, acSetupComPort})
+        Register(action, [this] { return !PortOpen() && !IsStreaming(); });
     // The protocol is collected over the line; not while a scan or another collection uses it.
     Register(acPrint, [this] { return PortOpen() && !IsScanning() && !IsCollecting(); });
 
@@ -169,9 +172,9 @@ TK6040Frm::TK6040Frm(QWidget* parent)
         ShowScanGraph();
         ScanEnded();
     });
-    connect(Scan, &TK6040ScanSequence::Aborted, this, &TK6040Frm::ScanEnded);
+    connect(Scan, &TK6040ScanSequence::Failed, this, &TK6040Frm::ScanFailed);
     connect(Collection, &TK6040ProtocolCollection::IntegrationTimeRead, this,
-            [this](const QString& text) { EInteg->SetText(text); });
+            &TK6040Frm::IntegrationTimeCollected);
     connect(Collection, &TK6040ProtocolCollection::Finished, this, &TK6040Frm::CollectionFinished);
 
     DiagLine->SetFixedSettings(DiagLineSettings());
@@ -204,6 +207,37 @@ TK6040Frm::~TK6040Frm()
     if (IsStreaming())
         DiagLine->Write(DiagFrame(false) + QStringLiteral("\r\n"));
     DiagLine->Release(false);
+}
+
+void TK6040Frm::BindFields()
+{
+    // Both channels' edits are captioned alike; a message names the channel too. The first binding
+    // gives a field its caption.
+    FieldStates->Bind(QStringLiteral("u16_DAC_Offset_Zero_1"), EOffset_Ch1_0,
+                      QStringLiteral("Offset-0 (Channel-1)"));
+    FieldStates->Bind(QStringLiteral("u16_DAC_Offset_Span_1"), EOffset_Ch1_1,
+                      QStringLiteral("Offset-Span (Channel-1)"));
+    FieldStates->Bind(QStringLiteral("u16_DAC_Offset_Zero_2"), EOffset_Ch2_0,
+                      QStringLiteral("Offset-0 (Channel-2)"));
+    FieldStates->Bind(QStringLiteral("u16_DAC_Offset_Span_2"), EOffset_Ch2_1,
+                      QStringLiteral("Offset-Span (Channel-2)"));
+    BindParameters(Settings);
+    BindParameters(SignalAnalysis);
+    // The labels and the plot that show the same registers.
+    FieldStates->Bind(QStringLiteral("u16_Integration_Time"), lblIntegTime,
+                      QStringLiteral("Integration Time"));
+    FieldStates->Bind(QStringLiteral("u32_Signal_Ref_1"), Label1, QStringLiteral("Reference (CH1)"));
+    FieldStates->Bind(QStringLiteral("u32_Signal_Ref_1"), CalibGraph, QStringLiteral("Reference (CH1)"));
+    FieldStates->Bind(QStringLiteral("u32_Runtime_D2"), lblD2Runtime, QStringLiteral("D2-Lamp Runtime"));
+    FieldStates->Bind(QStringLiteral("u32_Ignitions_D2"), lblD2Ignitions,
+                      QStringLiteral("D2-Lamp Ignitions"));
+    FieldStates->Bind(QStringLiteral("u32_Energy_D2"), lblD2Energy, QStringLiteral("D2-Lamp Energy"));
+    // Commands are named by their buttons when the detector refuses them.
+    FieldStates->Bind(DACTest, btnTestOff, QStringLiteral("DAC Test"));
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        if (button->defaultAction() == acResetD2)
+            FieldStates->Bind(QStringLiteral("CMD_Owner_ResetD2"), button, QStringLiteral("Reset D2"));
+    }
 }
 
 QAction* TK6040Frm::NewAction(const QString& caption, const char* name)
@@ -492,7 +526,33 @@ void TK6040Frm::RefreshButtons()
 
 void TK6040Frm::PortStateChanged()
 {
+    // Closing or losing the line ends what drives the detector over it, at once; nothing resumes with
+    // the next Connect. (The stream holds a line of its own.)
+    if (!PortOpen() && APPDataModule) {
+        const QString why = APPDataModule->ComPort1->IsLost() ? QStringLiteral("the line was lost")
+                                                              : QStringLiteral("the line was closed");
+        Scan->LineClosed(why);
+        Collection->LineClosed(why);
+    }
     RefreshButtons();
+}
+
+void TK6040Frm::LineNoticed(const QString& message)
+{
+    Tell(message);
+}
+
+void TK6040Frm::Tell(const QString& text)
+{
+    if (FTold.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            const QString told = FTold.join(QLatin1Char(' '));
+            FTold.clear();
+            if (isVisible())
+                MessageBoxes::Notice(this, told);
+        });
+    }
+    FTold << text;
 }
 
 void TK6040Frm::acConnectExecute()
@@ -513,24 +573,12 @@ void TK6040Frm::acDisconnectExecute()
 {
     if (UserState() == usNone)
         return;
+    if (IsStreaming()) {
+        EndStream(false);
+        Tell(QStringLiteral("The diagnostic stream was stopped: the line was disconnected."));
+    }
     TDevicePanel::acDisconnectExecute();
     Pager->hide();
-}
-
-void TK6040Frm::acWriteInfoExecute()
-{
-    if (UserState() != usOrvan)
-        return;
-    const int options = (cbOption[0]->Checked() ? 1 : 0) + (cbOption[1]->Checked() ? 2 : 0);
-    // The unlock code makes the instrument accept its identity; the save stores it in its memory.
-    SendTxCOMItem(QStringLiteral("CommonCmdsOwner_Enable_Write"), QStringLiteral("8627")) &&
-        SendTxCOMItem(QStringLiteral("ManufacturerDeviceID"), EDeviceID->Text()) &&
-        SendTxCOMItem(QStringLiteral("ManufacturerID"), EManufacturerID->Text()) &&
-        SendTxCOMItem(QStringLiteral("OEMDeviceID"), EOEMID->Text()) &&
-        SendTxCOMItem(QStringLiteral("OEMID"), EOEMManufacturerID->Text()) &&
-        SendTxCOMItem(QStringLiteral("Serial"), ESerial->Text()) &&
-        SendTxCOMItem(QStringLiteral("Options"), Dec2Hex(options, 4)) &&
-        SendTxCOMItem(QStringLiteral("CommonCmdsOwner_OrvanDeviceDataSave"), QStringLiteral("0001"));
 }
 
 void TK6040Frm::acResetD2Execute()
@@ -560,16 +608,10 @@ void TK6040Frm::btnTestOnClick()
         SendTxCOMItem(QStringLiteral("u16_DAC_Offset_Zero_2"), QStringLiteral("1D7E"));
 }
 
-void TK6040Frm::ReceivePacket(const TComQueueItemPtr& item)
-{
-    TDevicePanel::ReceivePacket(item);
-    Scan->Received(item);
-}
-
 bool TK6040Frm::IsLoggedWhenReceived(const TComQueueItemPtr& item) const
 {
     // The protocol collection keeps its answers to itself: no log row, nothing shown but the
-    // integration time.
+    // integration time. The scan's are logged like any read.
     return !item || item->Owner.Guard != Collection;
 }
 
@@ -585,11 +627,8 @@ void TK6040Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tok
     if (DecodeParameter(SignalAnalysis, field, tokens)) {
         if (field == QLatin1String("u32_Signal_Ref_1")) {
             Label1->setText(QString::number(v));
-            // Only a real reading goes into the plot; silence shows 0 but is never plotted.
-            if (HasValue(item, tokens)) {
-                const TChartUpdate update(*CalibGraph);
-                CalibGraph->AppendY(CalibLine_Ref, v);
-            }
+            const TChartUpdate update(*CalibGraph);
+            CalibGraph->AppendY(CalibLine_Ref, v);
         }
         return;
     }
@@ -605,21 +644,28 @@ void TK6040Frm::Button3Click()
 {
     if (!MayUseServicePages() || IsScanning() || IsCollecting() || IsStreaming() || !PortOpen())
         return;
-    ScanGraph->Clear();
+    // The chart keeps the last scan until a new one is complete.
+    FIntegTimeBeforeScan = lblIntegTime->text();
     lblIntegTime->setText(Unknown);
     // The hourglass over this window while the scan runs; the rest of the program stays usable.
     setCursor(Qt::WaitCursor);
-    if (!Scan->Start()) {
-        ScanEnded();
-        return;
-    }
+    Scan->Start();
     RefreshButtons();
 }
 
 void TK6040Frm::ScanEnded()
 {
+    // No integration time was read for the scan: the label says again what it said before.
+    if (lblIntegTime->text() == Unknown)
+        lblIntegTime->setText(FIntegTimeBeforeScan);
     unsetCursor();
     RefreshButtons();
+}
+
+void TK6040Frm::ScanFailed(const QString& message)
+{
+    ScanEnded();
+    Tell(message + QStringLiteral(" The chart shows the previous scan."));
 }
 
 void TK6040Frm::ShowScanGraph()
@@ -651,7 +697,7 @@ void TK6040Frm::Button5Click()
     if (!MayUseServicePages() || IsStreaming() || IsScanning() || IsCollecting())
         return;
     if (!DiagLine->Take()) {
-        MessageBoxes::Error(this, DiagLine->LastError());
+        Tell(QStringLiteral("The diagnostic stream did not start: %1").arg(DiagLine->LastError()));
         return;
     }
     ComDataPacket2->Reset();
@@ -664,7 +710,7 @@ void TK6040Frm::Button5Click()
     if (!DiagLine->Write(DiagFrame(true) + QStringLiteral("\r\n"))) {
         const QString error = DiagLine->LastError();
         EndStream(false);
-        MessageBoxes::Error(this, error);
+        Tell(QStringLiteral("The diagnostic stream did not start: %1").arg(error));
     }
 }
 
@@ -687,8 +733,9 @@ void TK6040Frm::EndStream(bool giveLineBack)
 
 void TK6040Frm::StreamLineLost(const QString& message)
 {
+    // Released, not given back: the data module could not open a line that is gone either.
     RefreshButtons();
-    MessageBoxes::Error(this, message);
+    Tell(QStringLiteral("The diagnostic stream ended. %1").arg(message));
 }
 
 void TK6040Frm::ComDataPacket1Packet(const QString& packet)
@@ -731,8 +778,26 @@ void TK6040Frm::CollectionFinished(bool complete)
 {
     unsetCursor();
     RefreshButtons();
-    if (complete)
+    if (complete) {
         OpenReport();
+        return;
+    }
+    if (!Collection->CutOff().isEmpty())
+        Tell(QStringLiteral(
+                 "The protocol was not opened: reading its values was cut off with %1 of %2 read (%3).")
+                 .arg(Collection->ValuesRead())
+                 .arg(TK6040ProtocolCollection::Fields().size())
+                 .arg(Collection->CutOff()));
+}
+
+void TK6040Frm::IntegrationTimeCollected(const QString& digits)
+{
+    // The edit shows what was read, as if its own Read had asked: an untouched edit writes these digits.
+    TModBusTokens tokens;
+    tokens.Data = digits;
+    const QString field = QStringLiteral("u16_Integration_Time");
+    DecodeParameter(Settings, field, tokens);
+    FieldStates->Answered(field, digits);
 }
 
 void TK6040Frm::OpenReport()
@@ -742,8 +807,10 @@ void TK6040Frm::OpenReport()
     const auto [yMin, yMax] = ScanGraph->YRange();
     K6040_Scan_Data.View = TScanView{xMin, xMax, yMin, yMax};
     // Modal, without a loop of its own: the panel waits for nothing.
+    // The values the collection could not read are named to the user before anything is printed.
     TPrintPreviewFrm* report = TPrintPreviewFrm::Open(
-        aiK6040, this, APPDataModule && IsSimulatedPort(APPDataModule->ComPort1->Port()));
+        aiK6040, this, APPDataModule && IsSimulatedPort(APPDataModule->ComPort1->Port()),
+        Collection->FailedFields());
     Q_EMIT ReportOpened(report);
 }
 

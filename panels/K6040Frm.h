@@ -95,7 +95,6 @@ public:
 
     void acConnectExecute() override;
     void acDisconnectExecute() override;
-    void acWriteInfoExecute() override;
     void acPrintExecute();
     void acResetD2Execute();
     void btnTestOffClick();
@@ -120,7 +119,6 @@ public:
     // ":0F06015E0006??" / ":0F06015E0000??": the detector's transmission on and off.
     QString DiagFrame(bool on) const;
 
-    void ReceivePacket(const TComQueueItemPtr& item) override;
     bool IsLoggedWhenReceived(const TComQueueItemPtr& item) const override;
 
 Q_SIGNALS:
@@ -130,6 +128,7 @@ Q_SIGNALS:
 protected:
     void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
     void PortStateChanged() override;
+    void LineNoticed(const QString& message) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -142,7 +141,13 @@ private:
     void EndStream(bool giveLineBack);
     void StreamLineLost(const QString& message);
     void ScanEnded();
+    void ScanFailed(const QString& message);
     void CollectionFinished(bool complete);
+    void IntegrationTimeCollected(const QString& digits);
+    void BindFields();
+    // Tells the user without blocking. What one event makes the panel say (a scan that failed because
+    // the line closed, and the data module's notice of the same close) goes into one message.
+    void Tell(const QString& text);
     void OpenReport();
     void RefreshButtons();
     void RegisterButtons();
@@ -156,6 +161,10 @@ private:
 
     int FRejectedPackets = 0;
     TUserState FAppliedLevel = usNone;
+    // What the scan page's integration time said before the scan; it comes back when no new value was
+    // read for the scan.
+    QString FIntegTimeBeforeScan;
+    QStringList FTold;
 };
 
 extern QPointer<TK6040Frm> K6040Frm;

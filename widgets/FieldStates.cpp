@@ -123,7 +123,11 @@ void TFieldStates::Snapshot(TField& field)
 bool TFieldStates::Changed(const TField& field) const
 {
     for (const TControl& control : field.Controls) {
-        if (control.Widget && ContentOf(control.Widget) != control.Shown)
+        // Nobody types into a label: a label the program rewrote ("??? msec." while a scan runs) does not
+        // make the field the user's.
+        if (!control.Widget || qobject_cast<const QLabel*>(control.Widget.data()))
+            continue;
+        if (ContentOf(control.Widget) != control.Shown)
             return true;
     }
     return false;

@@ -55,7 +55,7 @@ public:
     std::optional<QString> UntouchedDigits(const QString& field) const;
     // The last read failed and no control of the field was typed over since.
     bool IsStale(const QString& field) const;
-    // A control of the field was changed by the user since its last answer or failure.
+    // A control of the field was changed by the user since its last answer or failure. Labels never are.
     bool IsTyped(const QString& field) const;
     QString Caption(const QString& field) const;
     // What a marked control says of itself: "No answer at 10:42:17 — shows the value read at 10:41:03"

@@ -46,6 +46,9 @@ bool TK6040ProtocolCollection::Start()
         items.push_back(read.Item);
     }
     FItems = items;
+    FFailures.clear();
+    FValuesRead = 0;
+    FCutOff.clear();
     WaitForData = true;
     for (const TComQueueItemPtr& item : items)
         FSend(item);
@@ -64,26 +67,49 @@ void TK6040ProtocolCollection::End(bool complete)
     Q_EMIT Finished(complete);
 }
 
+void TK6040ProtocolCollection::LineClosed(const QString& why)
+{
+    if (!WaitForData)
+        return;
+    FCutOff = why;
+    End(false);
+}
+
+QStringList TK6040ProtocolCollection::FailedFields() const
+{
+    QStringList fields;
+    for (const TFailure& failure : FFailures)
+        fields << failure.Field;
+    return fields;
+}
+
 bool TK6040ProtocolCollection::Received(const TComQueueItemPtr& item)
 {
     const auto own = std::find(FItems.begin(), FItems.end(), item);
     if (!item || own == FItems.end())
         return false;
     FItems.erase(own);
-    if (!item->HasReply()) {
-        End(false);
-        return true;
+    const TModBusTokens tokens = item->IsAnswered() && !item->IsRefused()
+                                     ? ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit)
+                                     : TModBusTokens();
+    if (tokens.Data.isEmpty()) {
+        // A failure is never a value: the record keeps what it held, the protocol lists the field.
+        FFailures.push_back({item->Field, item->FailureText()});
+        if (!item->HasReply()) {
+            LineClosed(item->FailureText());
+            return true;
+        }
+    } else {
+        ++FValuesRead;
+        Store(*item, tokens);
     }
-    Store(*item);
-    if (item->Field == LastField)
+    if (FItems.empty())
         End(true);
     return true;
 }
 
-void TK6040ProtocolCollection::Store(const TComQueueItem& item)
+void TK6040ProtocolCollection::Store(const TComQueueItem& item, const TModBusTokens& tokens)
 {
-    const bool value = item.IsAnswered() && !IsExceptionAnswer(item.RxBuffer);
-    const TModBusTokens tokens = value ? ReadTokenize(item.RxBuffer, ttRx, item.Is32Bit) : TModBusTokens();
     const QString& field = item.Field;
     const int v = Hex2Dec(tokens.Data);
 
@@ -149,10 +175,10 @@ void TK6040ProtocolCollection::Store(const TComQueueItem& item)
         else if (field == LastField)
             shown = K6040::IntegrationTimeText(v);
         FParams.*param.Shown = shown;
-        // Without an answer there are no register digits; the shown 0 stands alone.
-        FParams.Raw.*param.Raw = value ? tokens.Data.toUpper() : QString();
+        // The register's own digits: the protocol prints them, not a value rebuilt from the rounded text.
+        FParams.Raw.*param.Raw = tokens.Data.toUpper();
         if (field == LastField)
-            Q_EMIT IntegrationTimeRead(shown);
+            Q_EMIT IntegrationTimeRead(FParams.Raw.*param.Raw);
         return;
     }
 }

@@ -4,7 +4,10 @@
 #include "panels/core/K6040Values.h"
 #include "util/StrUtils.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,13 +19,24 @@ const QString SignalScan = QStringLiteral("4001");
 
 bool BroughtAValue(const TComQueueItem& item)
 {
-    return item.IsAnswered() && !IsExceptionAnswer(item.RxBuffer);
+    return item.IsAnswered() && !item.IsRefused();
+}
+
+qint64 SteadyMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.elapsed();
 }
 
 } // namespace
 
 TK6040ScanSequence::TK6040ScanSequence(const TModbus& map, TK6040_Scan& data, TSend send, QObject* parent)
-    : QObject(parent), ScanTimer(new QTimer(this)), FMap(map), FData(data), FSend(std::move(send))
+    : QObject(parent), ScanTimer(new QTimer(this)), Clock(SteadyMs), FMap(map), FData(data),
+      FSend(std::move(send))
 {
     ScanTimer->setObjectName(QStringLiteral("ScanTimer"));
     ScanTimer->setInterval(PollInterval);
@@ -35,37 +49,69 @@ bool TK6040ScanSequence::Start()
 {
     if (IsRunning())
         return false;
-    FData.RefData.clear();
-    FData.SignalData.clear();
+    FRefData.clear();
+    FSignalData.clear();
+    FWrites.clear();
     FStatePoll.reset();
     FBlockItem.reset();
     FScanStarted = true;
     FIsRefData = false;
     SetPhase(TScanPhase::WaitingReference);
-    FWaiting.start();
+    FWaitStart = Clock();
     ScanTimer->start();
+    // One command: a write that fails keeps the ones after it back.
+    FBatch = std::make_shared<TComBatch>();
     // The program covers 190 to 800 nm in steps of 1 nm.
-    if (!SendWrite(QStringLiteral("CMD_User_ScanSelect"), QStringLiteral("0001")) ||
-        !SendWrite(QStringLiteral("u64_ScanProgToModify"), K6040::ScanProgram()) ||
-        !SendWrite(QStringLiteral("CMD_User_ScanSave"), QStringLiteral("0001")) ||
-        !SendWrite(StartField, ReferenceScan))
-        return false;
-    return true;
+    return SendWrite(QStringLiteral("CMD_User_ScanSelect"), QStringLiteral("0001"),
+                     QStringLiteral("while selecting the scan program")) &&
+           SendWrite(QStringLiteral("u64_ScanProgToModify"), K6040::ScanProgram(),
+                     QStringLiteral("while writing the scan program")) &&
+           SendWrite(QStringLiteral("CMD_User_ScanSave"), QStringLiteral("0001"),
+                     QStringLiteral("while saving the scan program")) &&
+           SendWrite(StartField, ReferenceScan, QStringLiteral("while starting the reference scan"));
+}
+
+void TK6040ScanSequence::Stop()
+{
+    ScanTimer->stop();
+    FWrites.clear();
+    FStatePoll.reset();
+    FBlockItem.reset();
+    FScanStarted = false;
+    FRefData.clear();
+    FSignalData.clear();
+    SetPhase(TScanPhase::Idle);
 }
 
 void TK6040ScanSequence::Cancel()
 {
-    ScanTimer->stop();
-    FStatePoll.reset();
-    FBlockItem.reset();
-    FScanStarted = false;
-    SetPhase(TScanPhase::Idle);
+    Stop();
 }
 
-void TK6040ScanSequence::Abort(const QString& reason)
+void TK6040ScanSequence::Fail(const QString& message)
 {
-    Cancel();
-    Q_EMIT Aborted(reason);
+    Stop();
+    Q_EMIT Failed(message);
+}
+
+void TK6040ScanSequence::LineClosed(const QString& why)
+{
+    if (IsRunning())
+        Fail(QStringLiteral("The scan failed: %1.").arg(why));
+}
+
+void TK6040ScanSequence::StepFailed(const QString& step, const TComQueueItem& item)
+{
+    const QString why = item.FailureText();
+    Fail(QStringLiteral("The scan failed %1 (%2).")
+             .arg(step, why.isEmpty() ? QStringLiteral("the answer was not what was asked for") : why));
+}
+
+QString TK6040ScanSequence::ScanName() const
+{
+    return FPhase == TScanPhase::WaitingReference || FPhase == TScanPhase::ReadingReference
+               ? QStringLiteral("reference scan")
+               : QStringLiteral("signal scan");
 }
 
 void TK6040ScanSequence::SetPhase(TScanPhase phase)
@@ -76,15 +122,24 @@ void TK6040ScanSequence::SetPhase(TScanPhase phase)
     Q_EMIT PhaseChanged(phase);
 }
 
-bool TK6040ScanSequence::SendWrite(const QString& field, const QString& data)
+void TK6040ScanSequence::SendOwn(const TComQueueItemPtr& item)
+{
+    item->Owner = {this, [this](const TComQueueItemPtr& reported) { Received(reported); }};
+    FSend(item);
+}
+
+bool TK6040ScanSequence::SendWrite(const QString& field, const QString& data, const QString& step)
 {
     const TRegisterTransaction write = MakeRegisterTransaction(FMap, mbaWrite, field, data);
     if (!write) {
-        Abort(write.Refusal);
+        Fail(write.Refusal);
         return false;
     }
-    FSend(write.Item);
-    return true;
+    write.Item->Batch = FBatch;
+    FWrites.push_back({write.Item, step});
+    SendOwn(write.Item);
+    // The queue may have refused it already (a line closed under the handler): then the scan is over.
+    return IsRunning();
 }
 
 void TK6040ScanSequence::SendRead(const QString& field)
@@ -100,50 +155,62 @@ void TK6040ScanSequence::ScanTimerTimer()
         ScanTimer->stop();
         return;
     }
-    if (FWaiting.elapsed() > MaxWaitMs) {
-        FScanStarted = false;
-        EndWait();
+    if (Clock() - FWaitStart > MaxWaitMs) {
+        Fail(QStringLiteral("The scan failed: the detector still reports a scan after %1 s.")
+                 .arg(MaxWaitMs / 1000));
         return;
     }
-    // A slow line must not pile up state reads: the next one goes out once the last was reported.
-    if (FStatePoll)
+    // A slow line must not pile up state reads: the next one goes out once the last was reported, and the
+    // first once the detector took the start, so that nothing is left queued when the start failed.
+    if (FStatePoll || !FWrites.empty())
         return;
     const TRegisterTransaction read = MakeRegisterTransaction(FMap, mbaRead, StateField);
     if (!read) {
-        Abort(read.Refusal);
+        Fail(read.Refusal);
         return;
     }
     FStatePoll = read.Item;
-    FSend(read.Item);
+    SendOwn(read.Item);
+}
+
+bool TK6040ScanSequence::Owns(const TComQueueItem& item) const
+{
+    return &item == FStatePoll.get() || &item == FBlockItem.get() ||
+           std::any_of(FWrites.begin(), FWrites.end(),
+                       [&item](const TWrite& write) { return write.Item.get() == &item; });
 }
 
 bool TK6040ScanSequence::Received(const TComQueueItemPtr& item)
 {
-    if (!item)
+    if (!item || !Owns(*item))
         return false;
+    const auto write = std::find_if(FWrites.begin(), FWrites.end(),
+                                    [&item](const TWrite& each) { return each.Item == item; });
+    if (write != FWrites.end()) {
+        const QString step = write->Step;
+        FWrites.erase(write);
+        // A start that was not confirmed leaves the buffer as it was: reading it would give an old scan.
+        if (!item->IsConfirmedWrite())
+            StepFailed(step, *item);
+        return true;
+    }
     if (item == FStatePoll) {
         FStatePoll.reset();
-        if (!item->HasReply()) {
-            Abort(QStringLiteral("The scan was stopped: the line closed while the detector state was read."));
+        const QString data =
+            BroughtAValue(*item) ? ReadTokenize(item->RxBuffer, ttRx, false).Data : QString();
+        if (data.isEmpty()) {
+            StepFailed(QStringLiteral("while asking for the detector's state during the %1").arg(ScanName()),
+                       *item);
             return true;
         }
-        // A time-out or an exception answer reads as 0, so it ends the wait.
-        const int state = BroughtAValue(*item) ? Hex2Dec(ReadTokenize(item->RxBuffer, ttRx, false).Data) : 0;
-        FScanStarted = state == Scanning;
+        FScanStarted = Hex2Dec(data) == Scanning;
         if (!FScanStarted)
             EndWait();
         return true;
     }
-    if (item == FBlockItem) {
-        FBlockItem.reset();
-        if (!item->HasReply()) {
-            Abort(QStringLiteral("The scan was stopped: the line closed while the scan buffer was read."));
-            return true;
-        }
-        BlockReceived(*item);
-        return true;
-    }
-    return false;
+    FBlockItem.reset();
+    BlockReceived(*item);
+    return true;
 }
 
 void TK6040ScanSequence::EndWait()
@@ -163,47 +230,49 @@ void TK6040ScanSequence::EndWait()
     }
 }
 
-void TK6040ScanSequence::StartWait(TScanPhase phase, const QString& startCommand)
+void TK6040ScanSequence::StartWait(TScanPhase phase, const QString& startCommand, const QString& step)
 {
+    FBatch = std::make_shared<TComBatch>();
     FScanStarted = true;
     SetPhase(phase);
-    FWaiting.start();
+    FWaitStart = Clock();
     ScanTimer->start();
-    SendWrite(StartField, startCommand);
+    SendWrite(StartField, startCommand, step);
 }
 
 void TK6040ScanSequence::ReadBlock(int block)
 {
-    if (block == 0)
-        FSilentBlocks = 0;
     FBlock = block;
-    FBlockItem = MakeAddressedTransaction(K6040::ScanBlockField(block), QString(),
-                                          K6040::ScanBlockRequest(FMap, block), mbaRead);
-    FBlockItem->Is32Bit = true;
-    FSend(FBlockItem);
+    const TComQueueItemPtr read = MakeAddressedTransaction(K6040::ScanBlockField(block), QString(),
+                                                           K6040::ScanBlockRequest(FMap, block), mbaRead);
+    read->Is32Bit = true;
+    FBlockItem = read;
+    SendOwn(read);
 }
 
 void TK6040ScanSequence::BlockReceived(const TComQueueItem& item)
 {
-    // A block without an answer keeps its four places, empty, so every value stays at its wavelength.
     const QStringList values =
         BroughtAValue(item) ? K6040::DecodeScanBlock(item.RxBuffer) : K6040::DecodeScanBlock(QString());
-    QStringList& list = FIsRefData ? FData.RefData : FData.SignalData;
-    list << values;
-    FSilentBlocks = item.IsTimeout ? FSilentBlocks + 1 : 0;
-    if (FSilentBlocks >= MaxSilentBlocks) {
-        while (list.size() < K6040::ScanValues)
-            list << QString();
-        FBlock = K6040::ScanBlocks - 1;
+    if (values.first().isEmpty()) {
+        StepFailed(QStringLiteral("while reading block %1 of %2 of the %3")
+                       .arg(FBlock + 1)
+                       .arg(K6040::ScanBlocks)
+                       .arg(ScanName()),
+                   item);
+        return;
     }
+    (FIsRefData ? FRefData : FSignalData) << values;
     if (FBlock + 1 < K6040::ScanBlocks) {
         ReadBlock(FBlock + 1);
         return;
     }
     if (FPhase == TScanPhase::ReadingReference) {
-        StartWait(TScanPhase::WaitingSignal, SignalScan);
+        StartWait(TScanPhase::WaitingSignal, SignalScan, QStringLiteral("while starting the signal scan"));
         return;
     }
-    SetPhase(TScanPhase::Idle);
+    FData.RefData = FRefData;
+    FData.SignalData = FSignalData;
+    Stop();
     Q_EMIT Finished();
 }

@@ -9,6 +9,7 @@
 #include "reports/PreviewDialogs.h"
 #include "reports/PrintPreviewFrm.h"
 #include "util/StrUtils.h"
+#include "widgets/FieldStates.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/LineChart.h"
@@ -18,6 +19,7 @@
 #include "PanelFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -81,6 +83,60 @@ QList<std::tuple<QString, double, double, double>> PdfWords(const QString& pdf)
     return words;
 }
 
+// What a control shows, whatever its kind: the text of an edit or a label, a box's state, a chart's points.
+QString Shown(const QWidget* control)
+{
+    if (const auto* edit = qobject_cast<const TLabeledEdit*>(control))
+        return edit->Text();
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* box = qobject_cast<const QCheckBox*>(control))
+        return QString::number(int(box->checkState()));
+    if (const auto* chart = qobject_cast<const TLineChart*>(control)) {
+        QStringList points;
+        for (int series = 0; series < chart->SeriesCount(); ++series)
+            points << QString::number(chart->Points(series).size());
+        return points.join(',');
+    }
+    return {};
+}
+
+// Where a control shows its mark and its description.
+QWidget* ValueOf(QWidget* control)
+{
+    if (auto* edit = qobject_cast<TLabeledEdit*>(control))
+        return edit->Edit();
+    return control;
+}
+
+// A scan as if one had been read before: every reference value 0x200 + k, every signal value 0x100 + k.
+TK6040_Scan EarlierScan()
+{
+    TK6040_Scan scan;
+    for (int k = 0; k < K6040::ScanValues; ++k) {
+        scan.RefData << Dec2Hex(0x200 + k, 8);
+        scan.SignalData << Dec2Hex(0x100 + k, 8);
+    }
+    return scan;
+}
+
+TK6040_Params EarlierParams()
+{
+    TK6040_Params params;
+    params.u16_DAC_Offset_Zero_1 = "7000";
+    params.u16_DAC_Offset_Zero_2 = "7001";
+    params.u16_DAC_Offset_Span_1 = "21000";
+    params.u16_DAC_Offset_Span_2 = "21001";
+    params.u16_Integration_Time = "12.0";
+    params.u16_FilterWL = "400";
+    params.u32_Runtime_D2 = "2.0";
+    params.u32_Ignitions_D2 = "17";
+    params.u32_Energy_D2 = "90";
+    params.Raw.u16_Integration_Time = "0078";
+    params.Raw.u32_Runtime_D2 = "00001C20";
+    return params;
+}
+
 } // namespace
 
 class TestK6040Frm : public QObject
@@ -112,6 +168,18 @@ private Q_SLOTS:
     void streamPacketsThatAreNotNumbers();
     void closingDuringTheStream();
     void printProtocolCollectsAndOpensTheReport();
+    void failedReadChangesNothingAndMarks_data();
+    void failedReadChangesNothingAndMarks();
+    void readThenWriteSendsTheDigitsRead_data();
+    void readThenWriteSendsTheDigitsRead();
+    void refusedWriteIsTold_data();
+    void refusedWriteIsTold();
+    void protocolOfASilentOrRefusingDetector_data();
+    void protocolOfASilentOrRefusingDetector();
+    void scanFailsHonestly_data();
+    void scanFailsHonestly();
+    void losingTheLineEndsEveryWait_data();
+    void losingTheLineEndsEveryWait();
 
 private:
     void Open(TUserState level = usOrvan, bool connect = true);
@@ -495,6 +563,29 @@ void TestK6040Frm::typingErrorsSendNothing_data()
         << "-1"
         << "acWriteCutoffWL"
         << "\"Wavelength\": -1 nm is out of range (0 to 65535 nm). Nothing was sent.";
+    // Checked in the unit typed, before anything is scaled: no conversion of a number that cannot fit.
+    QTest::newRow("integration 1e30") << "EInteg"
+                                      << "1e30"
+                                      << "acWriteInteg"
+                                      << "\"Integration Time\": 1e30 msec. is out of range (0.0 to 6553.5 "
+                                         "msec.). Nothing was sent.";
+    QTest::newRow("integration -1e30") << "EInteg"
+                                       << "-1e30"
+                                       << "acWriteInteg"
+                                       << "\"Integration Time\": -1e30 msec. is out of range (0.0 to 6553.5 "
+                                          "msec.). Nothing was sent.";
+    QTest::newRow("integration nan") << "EInteg"
+                                     << "nan"
+                                     << "acWriteInteg"
+                                     << "'nan' is not a valid floating point value.";
+    QTest::newRow("integration inf") << "EIntegVis"
+                                     << "inf"
+                                     << "acWriteIntegVis"
+                                     << "'inf' is not a valid floating point value.";
+    QTest::newRow("offset 1e30") << "EOffset_Ch2_0"
+                                 << "1e30"
+                                 << "acDACChannel2_Write_0V"
+                                 << "'1e30' is not a valid integer value.";
     QTest::newRow("integration too long") << "EIntegVis"
                                           << "6553.6"
                                           << "acWriteIntegVis"
@@ -663,7 +754,11 @@ void TestK6040Frm::userLevels()
     for (TTriStateCheckBox* box : FForm->cbDC)
         QVERIFY(!box->isEnabled());
 
-    // Only the top level writes the identity; the options word is 1 × Online-Scan + 2 × Dual-Wavelength.
+    // Only the top level writes the identity, once it was read; the options word is 1 × Online-Scan +
+    // 2 × Dual-Wavelength, the bits without a box as the detector has them.
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    FRequests->clear();
     FForm->cbOption[0]->SetChecked(false);
     FForm->cbOption[1]->SetChecked(true);
     FForm->acWriteInfo->trigger();
@@ -706,7 +801,6 @@ void TestK6040Frm::wholeScanThroughThePanel()
     FForm->Scan->ScanTimer->setInterval(250); // the simulated scan takes 3 s
     FForm->Button3->click();
     QVERIFY(FForm->IsScanning());
-    QVERIFY(FForm->ScanGraph->Points(0).isEmpty());
     QCOMPARE(FForm->lblIntegTime->text(), QStringLiteral("??? msec."));
     QCOMPARE(FForm->cursor().shape(), Qt::WaitCursor);
     QVERIFY(!FForm->Button3->isEnabled() && !FForm->Button5->isEnabled());
@@ -715,6 +809,8 @@ void TestK6040Frm::wholeScanThroughThePanel()
     FForm->Button3Click();
     FForm->acPrintExecute();
     QVERIFY(!FForm->IsCollecting());
+    // The old scan stays on view until the new one is complete.
+    QCOMPARE(FForm->ScanGraph->Points(0).size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!FForm->IsScanning(), 60000);
 
     QCOMPARE(K6040_Scan_Data.RefData.size(), 612);
@@ -745,7 +841,7 @@ void TestK6040Frm::closingDuringTheScan()
     Open();
     FForm->Scan->ScanTimer->setInterval(250);
     FForm->Button3->click();
-    QTRY_VERIFY_WITH_TIMEOUT(K6040_Scan_Data.RefData.size() >= 20, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(Requests().contains(K6040::ScanBlockRequest(*FForm->ModBus, 20)), 30000);
     QSignalSpy closed(FForm.data(), &TDevicePanel::PanelClosed);
     FForm->close();
     QTRY_VERIFY(!FForm);
@@ -777,6 +873,8 @@ void TestK6040Frm::streamOnItsOwnPortAndStopGivesTheLineBack()
     QCOMPARE(FForm->ComPort1->Settings().BaudRate, 115200);
     QCOMPARE(FForm->ComPort1->Settings().FlowControl, QStringLiteral("Hardware"));
     QVERIFY(!FForm->Button5->isEnabled() && FForm->Button6->isEnabled() && !FForm->Button3->isEnabled());
+    // Connected through the stream: Disconnect ends it, Connect waits until it ended.
+    QTRY_VERIFY(FForm->acDisconnect->isEnabled() && !FForm->acConnect->isEnabled());
     QCOMPARE(FForm->ComDataPacket1->StartString(), QStringLiteral(":R1\t"));
     QCOMPARE(FForm->ComDataPacket2->StartString(), QStringLiteral(":S1\t"));
     QCOMPARE(FForm->ComDataPacket1->StopChar(), QLatin1Char(';'));
@@ -852,6 +950,7 @@ void TestK6040Frm::printProtocolCollectsAndOpensTheReport()
     TRegisterBank& bank = F->Sim->Simulator().Bank();
     bank.Set("u32_Runtime_D2", 5000);
     bank.Set("u32_Energy_D2", 85);
+    bank.Set("u16_Integration_Time", 1255); // shown "126.0"
     Common_Data_DeviceData = {};
     K6040_Params_Data = {};
     QSignalSpy opened(FForm.data(), &TK6040Frm::ReportOpened);
@@ -865,6 +964,7 @@ void TestK6040Frm::printProtocolCollectsAndOpensTheReport()
     QCOMPARE(report->ActiveInstrument, aiK6040);
     QVERIFY(report->isModal() || report->windowModality() != Qt::NonModal);
     QVERIFY(!report->Simulated); // a pty of the test, not a port of demo mode
+    QVERIFY(report->FailedRegisters.isEmpty());
     QCOMPARE(FForm->cursor().shape(), Qt::ArrowCursor);
 
     QCOMPARE(Requests().mid(0, 17),
@@ -881,15 +981,16 @@ void TestK6040Frm::printProtocolCollectsAndOpensTheReport()
     QCOMPARE(params.u16_DAC_Offset_Zero_1, QStringLiteral("7550"));
     QCOMPARE(params.u16_DAC_Offset_Span_2, QStringLiteral("22000"));
     QCOMPARE(params.u16_FilterWL, QStringLiteral("395"));
-    QCOMPARE(params.u16_Integration_Time, QStringLiteral("12.5"));
+    QCOMPARE(params.u16_Integration_Time, QStringLiteral("126.0"));
     QCOMPARE(params.u32_Runtime_D2, QStringLiteral("1.4"));
     QCOMPARE(params.u32_Ignitions_D2, QStringLiteral("312"));
     QCOMPARE(params.u32_Energy_D2, QStringLiteral("85"));
-    // The register's own digits beside them: 5000 s is 1388, not the 1.4 h rebuilt (13B0).
+    // The register's own digits beside them: 5000 s is 1388, not the 1.4 h rebuilt (13B0); 1255 is 04E7,
+    // not the 126.0 ms rebuilt (04EC).
     QCOMPARE(params.Raw.u32_Runtime_D2, QStringLiteral("00001388"));
-    QCOMPARE(params.Raw.u16_Integration_Time, QStringLiteral("007D"));
+    QCOMPARE(params.Raw.u16_Integration_Time, QStringLiteral("04E7"));
     QCOMPARE(params.Raw.u32_Energy_D2, QStringLiteral("00000055"));
-    QCOMPARE(FForm->EInteg->Text(), QStringLiteral("12.5"));
+    QCOMPARE(FForm->EInteg->Text(), QStringLiteral("126.0"));
     // The chart's view went with it; the collection's answers are not logged, its requests are.
     QVERIFY(K6040_Scan_Data.View.has_value());
     int received = 0;
@@ -915,7 +1016,7 @@ void TestK6040Frm::printProtocolCollectsAndOpensTheReport()
         // (text, right edge or left edge when negative, top), rows at x = 1070.
         const std::tuple<const char*, int, int> expected[] = {
             {"22000", 1570, 410},    {"[0x55F0]", 1810, 410},      {"[0x1D7E]", 1810, 360},
-            {"[0x007D]", 1810, 670}, {"[0x00001388]", -1670, 870}, {"[0x00000055]", -1670, 970}};
+            {"[0x04E7]", 1810, 670}, {"[0x00001388]", -1670, 870}, {"[0x00000055]", -1670, 970}};
         for (const auto& [text, x, y] : expected) {
             const auto found = std::find_if(words.begin(), words.end(), [&](const auto& w) {
                 return std::get<0>(w) == QLatin1String(text);
@@ -927,6 +1028,519 @@ void TestK6040Frm::printProtocolCollectsAndOpensTheReport()
     }
     report->close();
     QTRY_VERIFY(FForm->findChildren<TPrintPreviewFrm*>().isEmpty());
+
+    // The edit holds what the collection read: written untouched, it sends those digits back.
+    FRequests->clear();
+    QTRY_VERIFY(FForm->Action("acWriteInteg")->isEnabled());
+    FForm->Action("acWriteInteg")->trigger();
+    WaitForRequests(1);
+    QCOMPARE(Requests(), QStringList{":0F06013204E7??"});
+}
+
+void TestK6040Frm::failedReadChangesNothingAndMarks_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("write"); // empty: nothing to write
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    struct TKind
+    {
+        const char* Name;
+        const char* Field;
+        QStringList Controls;
+        const char* Read;
+        const char* Write;
+        const char* Caption;
+    };
+    const TKind kinds[] = {
+        {"numeric edit",
+         "u16_DAC_Offset_Zero_1",
+         {"EOffset_Ch1_0"},
+         "acDACChannel1_Read_0V",
+         "acDACChannel1_Write_0V",
+         "Offset-0 (Channel-1)"},
+        {"float edit and the scan page's label",
+         "u16_Integration_Time",
+         {"EInteg", "lblIntegTime"},
+         "acReadInteg",
+         "acWriteInteg",
+         "Integration Time"},
+        {"signal analysis, its label and the calibration plot",
+         "u32_Signal_Ref_1",
+         {"ERef1", "Label1", "CalibGraph"},
+         "acReadSignal1",
+         "",
+         "Reference (CH1)"},
+        {"lamp label", "u32_Runtime_D2", {"lblD2Runtime"}, "acReadD2", "", "D2-Lamp Runtime"},
+        {"identity text", "Serial", {"ESerial"}, "acReadInfo", "acWriteInfo", "Serial-#"},
+        {"option boxes", "Options", {"cbOption1", "cbOption2"}, "acReadInfo", "acWriteInfo", "Option(s)"},
+    };
+    const std::pair<const char*, const char*> faults[] = {
+        {"time-out", "No answer at "},
+        {"exception answer", "Refused: exception 02, illegal data address at "},
+        {"not sent", "Not sent: the line was closed at "},
+    };
+    for (const TKind& kind : kinds) {
+        for (const auto& [fault, said] : faults)
+            QTest::addRow("%s, %s", kind.Name, fault)
+                << kind.Field << kind.Controls << kind.Read << kind.Write << kind.Caption << fault << said;
+    }
+}
+
+void TestK6040Frm::failedReadChangesNothingAndMarks()
+{
+    QFETCH(QString, field);
+    QFETCH(QStringList, controls);
+    QFETCH(QString, read);
+    QFETCH(QString, write);
+    QFETCH(QString, caption);
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    Open();
+    QAction* readAction =
+        read == "acReadInfo" ? FForm->acReadInfo : FForm->Action(read.toLatin1().constData());
+    QAction* writeAction = write.isEmpty()          ? nullptr
+                           : write == "acWriteInfo" ? FForm->acWriteInfo
+                                                    : FForm->Action(write.toLatin1().constData());
+    readAction->trigger();
+    QVERIFY(WaitUntilIdle());
+    K6040_Params_Data = EarlierParams();
+    Common_Data_DeviceData = {};
+    Common_Data_DeviceData.Serial = QStringLiteral("00099");
+    K6040_Scan_Data = EarlierScan();
+    QStringList shown;
+    for (const QString& name : controls)
+        shown << Shown(FForm->findChild<QWidget*>(name));
+
+    if (fault == "time-out")
+        F->Sim->Faults.DropReads = {field};
+    else if (fault == "exception answer")
+        F->Sim->Faults.RefuseReads = {field};
+    else
+        FForm->acDisconnect->trigger();
+    FForm->SendRxCOMItem(field);
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->FieldStates->IsStale(field), 5000);
+
+    // Shown, plotted and stored as before.
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        QCOMPARE(Shown(FForm->findChild<QWidget*>(controls[i])), shown[i]);
+    QCOMPARE(K6040_Params_Data, EarlierParams());
+    QCOMPARE(Common_Data_DeviceData.Serial, QStringLiteral("00099"));
+    QCOMPARE(K6040_Scan_Data, EarlierScan());
+    // Marked, and described for a screen reader.
+    for (const QString& name : controls) {
+        QWidget* value = ValueOf(FForm->findChild<QWidget*>(name));
+        if (!qobject_cast<TLineChart*>(value))
+            QCOMPARE(value->palette().color(QPalette::Window), TFieldStates::MarkColor());
+        QVERIFY2(value->accessibleDescription().startsWith(said), qPrintable(value->accessibleDescription()));
+        QVERIFY(value->accessibleDescription().contains(" — shows the value read at "));
+        QCOMPARE(value->toolTip(), value->accessibleDescription());
+    }
+
+    if (fault == "not sent")
+        FForm->acConnect->trigger();
+    F->Sim->Faults = {};
+    if (writeAction) {
+        // Its Write sends nothing while what the field shows may not be the detector's.
+        F->Boxes.Clear();
+        FRequests->clear();
+        QTRY_VERIFY(writeAction->isEnabled());
+        writeAction->trigger();
+        QCOMPARE(APPDataModule->ComQueueCount(), 0);
+        QCOMPARE(F->Boxes.Shown().size(), 1);
+        QVERIFY2(F->Boxes.LastText().contains(caption), qPrintable(F->Boxes.LastText()));
+        QVERIFY(WaitUntilIdle());
+        QVERIFY(FRequests->isEmpty());
+    }
+    // A good read takes the mark away; then the Write goes out, with what was read.
+    readAction->trigger();
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(!FForm->FieldStates->IsStale(field));
+    for (const QString& name : controls)
+        QCOMPARE(ValueOf(FForm->findChild<QWidget*>(name))->toolTip(), QString());
+    if (writeAction) {
+        F->Boxes.Clear();
+        writeAction->trigger();
+        QVERIFY(WaitUntilIdle());
+        QVERIFY2(F->Boxes.Shown().isEmpty(), qPrintable(F->Boxes.LastText()));
+        const TRegisterBank& bank = F->Sim->Simulator().Bank();
+        if (field == "Serial")
+            QCOMPARE(bank.GetString("Serial"), QStringLiteral("SIM06040"));
+        else
+            QCOMPARE(bank.Get(field), field == "Options" ? 1 : field == "u16_Integration_Time" ? 125 : 7550);
+    }
+}
+
+void TestK6040Frm::readThenWriteSendsTheDigitsRead_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("write");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("offset-0, channel 1") << "u16_DAC_Offset_Zero_1" << 7550 << "acDACChannel1_Read_0V"
+                                         << "acDACChannel1_Write_0V"
+                                         << "EOffset_Ch1_0"
+                                         << "7550"
+                                         << ":0F06012E1D7E??";
+    QTest::newRow("offset-span, channel 1") << "u16_DAC_Offset_Span_1" << 22001 << "acDACChannel1_Read_1V"
+                                            << "acDACChannel1_Write_1V"
+                                            << "EOffset_Ch1_1"
+                                            << "22001"
+                                            << ":0F06013055F1??";
+    QTest::newRow("offset-0, channel 2") << "u16_DAC_Offset_Zero_2" << 7551 << "acDACChannel2_Read_0V"
+                                         << "acDACChannel2_Write_0V"
+                                         << "EOffset_Ch2_0"
+                                         << "7551"
+                                         << ":0F06012F1D7F??";
+    QTest::newRow("offset-span, channel 2") << "u16_DAC_Offset_Span_2" << 65535 << "acDACChannel2_Read_1V"
+                                            << "acDACChannel2_Write_1V"
+                                            << "EOffset_Ch2_1"
+                                            << "65535"
+                                            << ":0F060131FFFF??";
+    QTest::newRow("cut-off filter") << "u16_FilterWL" << 395 << "acReadCutoffWL"
+                                    << "acWriteCutoffWL"
+                                    << "ECutOffWL"
+                                    << "395"
+                                    << ":0F0600F8018B??";
+    // Three significant digits: 125.5 ms shows as 126.0 and would go back as 1260.
+    QTest::newRow("integration time 1255") << "u16_Integration_Time" << 1255 << "acReadInteg"
+                                           << "acWriteInteg"
+                                           << "EInteg"
+                                           << "126.0"
+                                           << ":0F06013204E7??";
+    QTest::newRow("integration time vis 9999") << "u16_Integration_Time_Vis" << 9999 << "acReadIntegVis"
+                                               << "acWriteIntegVis"
+                                               << "EIntegVis"
+                                               << "1.00E+03"
+                                               << ":0F060134270F??";
+    // Bit 5 has no box on the detector.
+    QTest::newRow("identity") << "Options" << 0x21 << "acReadInfo"
+                              << "acWriteInfo"
+                              << ""
+                              << ""
+                              << ":0F06002E0021??";
+}
+
+void TestK6040Frm::readThenWriteSendsTheDigitsRead()
+{
+    QFETCH(QString, field);
+    QFETCH(int, value);
+    QFETCH(QString, read);
+    QFETCH(QString, write);
+    QFETCH(QString, edit);
+    QFETCH(QString, shown);
+    QFETCH(QString, frame);
+    QLocale::setDefault(QLocale::c());
+    Open();
+    TRegisterBank& bank = F->Sim->Simulator().Bank();
+    bank.Set(field, value);
+    const bool identity = read == "acReadInfo";
+    (identity ? FForm->acReadInfo : FForm->Action(read.toLatin1().constData()))->trigger();
+    QVERIFY(WaitUntilIdle());
+    if (!edit.isEmpty())
+        QCOMPARE(FForm->findChild<TLabeledEdit*>(edit)->Text(), shown);
+    // A scan rewrites the scan page's label; the edit still holds what was read.
+    FForm->lblIntegTime->setText(QStringLiteral("??? msec."));
+    FRequests->clear();
+    (identity ? FForm->acWriteInfo : FForm->Action(write.toLatin1().constData()))->trigger();
+    QVERIFY(WaitUntilIdle());
+    QVERIFY2(F->Boxes.Shown().isEmpty(), qPrintable(F->Boxes.LastText()));
+    if (identity) {
+        QVERIFY(Requests().contains(frame));
+        QCOMPARE(bank.GetString("ManufacturerDeviceID"), QStringLiteral("K6040"));
+        QCOMPARE(bank.GetString("Serial"), QStringLiteral("SIM06040"));
+    } else {
+        QCOMPARE(Requests(), QStringList{frame});
+    }
+    QCOMPARE(bank.Get(field), value);
+}
+
+void TestK6040Frm::refusedWriteIsTold_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("notSent");
+    const QString refusedIt =
+        QStringLiteral("was not stored: the instrument refused it (exception 03, illegal "
+                       "data value).");
+    QTest::newRow("cut-off filter") << "u16_FilterWL"
+                                    << "acWriteCutoffWL"
+                                    << "\"Wavelength\" " + refusedIt << 0;
+    QTest::newRow("Test ON") << "u16_DAC_Offset_Span_2"
+                             << "btnTestOn"
+                             << "\"Offset-Span (Channel-2)\" " + refusedIt +
+                                    " The write before it was stored. The 2 writes after it were not sent."
+                             << 2;
+    QTest::newRow("0 mV") << "CMD_Owner_DACTest"
+                          << "acDAC_0V"
+                          << "\"DAC Test\" " + refusedIt << 0;
+    QTest::newRow("identity")
+        << "Serial"
+        << "acWriteInfo"
+        << "\"Serial-#\" " + refusedIt +
+               " The 5 writes before it were stored. The 2 writes after it were not sent."
+        << 2;
+}
+
+void TestK6040Frm::refusedWriteIsTold()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, trigger);
+    QFETCH(QString, message);
+    QFETCH(int, notSent);
+    Open();
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    F->Sim->Faults.RefuseWrites = {refused};
+    FForm->btnClearCOMLogClick();
+    F->Boxes.Clear();
+    if (auto* button = FForm->findChild<QPushButton*>(trigger))
+        button->click();
+    else if (trigger == "acWriteInfo")
+        FForm->acWriteInfo->trigger();
+    else
+        FForm->Action(trigger.toLatin1().constData())->trigger();
+    QVERIFY(WaitUntilIdle());
+    QCOMPARE(F->Boxes.Shown().size(), 1);
+    QCOMPARE(F->Boxes.Shown()[0].Kind, TMessageKind::Notice);
+    QCOMPARE(F->Boxes.LastText(), message);
+    int cancelled = 0;
+    for (int row = 0; row < FForm->ComLog->Count(); ++row)
+        cancelled += FForm->ComLog->Row(row).Kind == TComLogKind::Cancelled ? 1 : 0;
+    QCOMPARE(cancelled, notSent);
+}
+
+void TestK6040Frm::protocolOfASilentOrRefusingDetector_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("failed");
+    QTest::newRow("silent") << "silent" << TK6040ProtocolCollection::Fields();
+    QTest::newRow("refusing") << "refusing"
+                              << QStringList{"Serial", "u32_Runtime_D2", "u16_Integration_Time"};
+}
+
+void TestK6040Frm::protocolOfASilentOrRefusingDetector()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, failed);
+    QLocale::setDefault(QLocale::c());
+    Open();
+    K6040_Params_Data = EarlierParams();
+    Common_Data_DeviceData = {};
+    Common_Data_DeviceData.ManufacturerDeviceID = QStringLiteral("K6041");
+    Common_Data_DeviceData.Serial = QStringLiteral("00099");
+    Common_Data_DeviceData.Version = QStringLiteral("1.22");
+    if (fault == "silent")
+        F->Sim->Faults.Silent = true;
+    else
+        F->Sim->Faults.RefuseReads = failed;
+    QSignalSpy opened(FForm.data(), &TK6040Frm::ReportOpened);
+    FForm->acPrint->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 30000);
+    auto* report = qobject_cast<TPrintPreviewFrm*>(opened.first().at(0).value<QDialog*>());
+    QVERIFY(report);
+    // The report window is told which values were not read, so that it asks before printing them.
+    QCOMPARE(report->FailedRegisters, failed);
+    QCOMPARE(FForm->Collection->FailedFields(), failed);
+
+    // Nothing of a read that failed went into the records: they hold what they held.
+    const TK6040_Params& params = K6040_Params_Data;
+    if (fault == "silent") {
+        QCOMPARE(params, EarlierParams());
+        QCOMPARE(Common_Data_DeviceData.ManufacturerDeviceID, QStringLiteral("K6041"));
+        QCOMPARE(Common_Data_DeviceData.Version, QStringLiteral("1.22"));
+        QCOMPARE(FForm->EInteg->Text(), QStringLiteral("0")); // the edit too
+    } else {
+        QCOMPARE(Common_Data_DeviceData.Serial, QStringLiteral("00099"));
+        QCOMPARE(Common_Data_DeviceData.ManufacturerDeviceID, QStringLiteral("K6040"));
+        QCOMPARE(params.u32_Runtime_D2, QStringLiteral("2.0"));
+        QCOMPARE(params.Raw.u32_Runtime_D2, QStringLiteral("00001C20"));
+        QCOMPARE(params.u16_Integration_Time, QStringLiteral("12.0"));
+        QCOMPARE(params.Raw.u16_Integration_Time, QStringLiteral("0078"));
+        QCOMPARE(params.u16_FilterWL, QStringLiteral("395"));
+        QCOMPARE(params.Raw.u16_FilterWL, QStringLiteral("018B"));
+    }
+    for (const QString* value :
+         {&params.u16_DAC_Offset_Zero_1, &params.u16_DAC_Offset_Zero_2, &params.u16_DAC_Offset_Span_1,
+          &params.u16_DAC_Offset_Span_2, &params.u16_Integration_Time, &params.u16_FilterWL,
+          &params.u32_Runtime_D2, &params.u32_Ignitions_D2, &params.u32_Energy_D2})
+        QVERIFY2(*value != "0" && *value != "0.0" && !value->isEmpty(), qPrintable(*value));
+    report->close();
+    QTRY_VERIFY(FForm->findChildren<TPrintPreviewFrm*>().isEmpty());
+}
+
+void TestK6040Frm::scanFailsHonestly_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    const QString previous = QStringLiteral(" The chart shows the previous scan.");
+    QTest::newRow("silent detector") << "silent"
+                                     << "The scan failed while selecting the scan program (no answer)." +
+                                            previous;
+    QTest::newRow("state read unanswered")
+        << "drop state"
+        << "The scan failed while asking for the detector's state during the reference scan (no answer)." +
+               previous;
+    QTest::newRow("block refused") << "refuse block"
+                                   << "The scan failed while reading block 1 of 153 of the reference scan "
+                                      "(refused: exception 02, illegal "
+                                      "data address)." +
+                                          previous;
+    QTest::newRow("still scanning after the wait limit")
+        << "wait limit"
+        << "The scan failed: the detector still reports a scan after 180 s." + previous;
+}
+
+void TestK6040Frm::scanFailsHonestly()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+    Open();
+    FForm->OperationPager->setCurrentIndex(1);
+    K6040_Scan_Data = EarlierScan();
+    FForm->ShowScanGraph();
+    FForm->lblIntegTime->setText(QStringLiteral("12.0 msec."));
+    const QList<QPointF> signal = FForm->ScanGraph->Points(TK6040Frm::ScanLine_Signal);
+    const QList<QPointF> reference = FForm->ScanGraph->Points(TK6040Frm::ScanLine_Reference);
+    qint64 now = 0;
+    FForm->Scan->Clock = [&now] { return now; };
+    FForm->Scan->ScanTimer->setInterval(250);
+    TSimFaults& faults = F->Sim->Faults;
+    if (fault == "silent")
+        faults.Silent = true;
+    else if (fault == "drop state")
+        faults.DropReads = {"u16_DetectorState"};
+    else if (fault == "refuse block")
+        faults.RefuseReads = {"u32_Scan_Data_1"};
+    FForm->Button3->click();
+    QVERIFY(FForm->IsScanning());
+    if (fault == "wait limit") {
+        QTRY_VERIFY(Requests().contains(":0F0405EC0001??"));
+        now += 181000;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->IsScanning(), 20000);
+    QTRY_COMPARE(F->Boxes.Shown().size(), 1);
+    QCOMPARE(F->Boxes.Shown()[0].Kind, TMessageKind::Notice);
+    QCOMPARE(F->Boxes.LastText(), message);
+    // "Start Scan" is back; the chart, the lists and the label keep the previous scan.
+    QTRY_VERIFY(FForm->Button3->isEnabled());
+    QCOMPARE(FForm->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(FForm->ScanGraph->Points(TK6040Frm::ScanLine_Signal), signal);
+    QCOMPARE(FForm->ScanGraph->Points(TK6040Frm::ScanLine_Reference), reference);
+    QCOMPARE(K6040_Scan_Data, EarlierScan());
+    QCOMPARE(FForm->lblIntegTime->text(), QStringLiteral("12.0 msec."));
+    // Nothing more goes out for that scan.
+    QVERIFY(WaitUntilIdle());
+    const qsizetype sent = FRequests->size();
+    QTest::qWait(800);
+    QCOMPARE(FRequests->size(), sent);
+    QCOMPARE(F->Boxes.Shown().size(), 1);
+    if (fault == "wait limit") {
+        QVERIFY(!Requests().contains(K6040::ScanBlockRequest(*FForm->ModBus, 0)));
+        QVERIFY(!Requests().contains(":0F0601614001??"));
+    }
+    FForm->Scan->Clock = [] { return qint64(0); };
+}
+
+void TestK6040Frm::losingTheLineEndsEveryWait_data()
+{
+    QTest::addColumn<QString>("wait");
+    QTest::addColumn<bool>("lost");
+    QTest::addColumn<QString>("said");
+    for (const char* wait :
+         {"scan reading its blocks", "scan between two state reads", "stream", "protocol collection"}) {
+        for (const bool lost : {false, true}) {
+            const QString said = QString(wait).startsWith("scan") ? "The scan failed"
+                                 : QString(wait) == "stream"      ? "The diagnostic stream "
+                                                                  : "The protocol was not opened";
+            QTest::addRow("%s, %s", wait, lost ? "port lost" : "Disconnect") << QString(wait) << lost << said;
+        }
+    }
+}
+
+void TestK6040Frm::losingTheLineEndsEveryWait()
+{
+    QFETCH(QString, wait);
+    QFETCH(bool, lost);
+    QFETCH(QString, said);
+    // The line under a name of its own, so that the instrument can come back under it.
+    const QString link = F->Config.filePath(QStringLiteral("ttyK6040"));
+    QVERIFY(F->Sim->CreateLink(link));
+    APPDataModule->ComPort1->SetPort(link);
+    Open();
+    if (wait == "scan reading its blocks") {
+        FForm->Scan->ScanTimer->setInterval(250);
+        FForm->Button3->click();
+        QTRY_VERIFY_WITH_TIMEOUT(Requests().contains(K6040::ScanBlockRequest(*FForm->ModBus, 3)), 20000);
+    } else if (wait == "scan between two state reads") {
+        // Nothing of the scan is on the line or queued when the line goes: the port's close ends it.
+        FForm->Scan->ScanTimer->setInterval(60000);
+        FForm->Button3->click();
+        QTRY_COMPARE(FRequests->size(), 4);
+        QVERIFY(WaitUntilIdle());
+    } else if (wait == "stream") {
+        FForm->Button5->click();
+        QTRY_VERIFY_WITH_TIMEOUT(FForm->CalibGraph->Points(TK6040Frm::CalibLine_Sig).size() >= 3, 10000);
+    } else {
+        F->Sim->Faults.DelayMs = 100;
+        FForm->acPrint->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(FRequests->size() >= 4, 10000);
+    }
+    QVERIFY(FForm->IsScanning() || FForm->IsStreaming() || FForm->IsCollecting());
+    F->Boxes.Clear();
+    const qsizetype before = FRequests->size();
+    if (lost) {
+        FRequests.reset();
+        F->Sim.reset();
+    } else {
+        FForm->acDisconnect->trigger();
+    }
+    QTRY_VERIFY(!FForm->IsScanning() && !FForm->IsStreaming() && !FForm->IsCollecting());
+    QVERIFY(!APPDataModule->ComPort1->Connected());
+    // One message for the event, saying what ended.
+    QTRY_COMPARE(F->Boxes.Shown().size(), 1);
+    QCOMPARE(F->Boxes.Shown()[0].Kind, TMessageKind::Notice);
+    QVERIFY2(F->Boxes.LastText().startsWith(said), qPrintable(F->Boxes.LastText()));
+    if (wait == "scan between two state reads")
+        QCOMPARE(F->Boxes.LastText(),
+                 QStringLiteral("The scan failed: the line was %1. The chart shows the previous scan.")
+                     .arg(lost ? "lost" : "closed"));
+    if (!lost) {
+        // Nothing went out after the event but the stream's stop, on the line it still held.
+        const QStringList stop = wait == "stream" ? QStringList{":0F06015E0000??"} : QStringList{};
+        QTRY_COMPARE(Requests().mid(before), stop);
+        QTest::qWait(1200);
+        QCOMPARE(Requests().mid(before), stop);
+    } else {
+        QTest::qWait(1200);
+    }
+    QCOMPARE(F->Boxes.Shown().size(), 1);
+
+    // The next Connect resumes nothing: the user starts it again.
+    if (lost) {
+        F->Sim = std::make_unique<TSimulatedInstrument>("K6040");
+        QVERIFY(F->Sim->Start());
+        QVERIFY(F->Sim->CreateLink(link));
+        FRequests = std::make_unique<QSignalSpy>(F->Sim.get(), &TSimulatedInstrument::RequestReceived);
+    }
+    FRequests->clear();
+    F->Boxes.Clear();
+    QTRY_VERIFY(FForm->acConnect->isEnabled());
+    FForm->acConnect->trigger();
+    QVERIFY(APPDataModule->ComPort1->Connected());
+    QTest::qWait(1500);
+    QVERIFY2(FRequests->isEmpty(), qPrintable(Requests().join(' ')));
+    QVERIFY(!FForm->IsScanning() && !FForm->IsStreaming() && !FForm->IsCollecting());
+    QVERIFY(F->Boxes.Shown().isEmpty());
+    QVERIFY(FForm->findChildren<TPrintPreviewFrm*>().isEmpty());
+    QVERIFY(FForm->Button3->isEnabled() && FForm->Button5->isEnabled());
 }
 
 QTEST_MAIN(TestK6040Frm)

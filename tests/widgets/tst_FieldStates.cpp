@@ -79,6 +79,7 @@ private Q_SLOTS:
     void controlKinds();
     void descriptionSaysWhenAndWhat();
     void refusalNamesTheStaleFields();
+    void aLabelRewrittenIsNoEdit();
 };
 
 void TestFieldStates::controlKinds_data()
@@ -179,6 +180,27 @@ void TestFieldStates::refusalNamesTheStaleFields()
                  "they show may not be the instrument's value. Read again, or type the value to write."));
     QVERIFY(states.StaleRefusal({"b"}).isEmpty());
     QCOMPARE(states.UnreadCaptions({"a", "b", "c"}), (QStringList{"FIELD A", "FIELD B", "FIELD C"}));
+}
+
+void TestFieldStates::aLabelRewrittenIsNoEdit()
+{
+    QWidget window;
+    auto* edit = new TLabeledEdit("Integration Time:", &window);
+    auto* label = new QLabel("??? msec.", &window);
+    TFieldStates states;
+    states.Bind("u16_Integration_Time", edit, "Integration Time");
+    states.Bind("u16_Integration_Time", label, "Integration Time");
+    edit->SetText("126.0");
+    label->setText("126.0 msec.");
+    states.Answered("u16_Integration_Time", "04E7");
+    // The program shows something else in the label: the edit still holds what was read.
+    label->setText("??? msec.");
+    QCOMPARE(states.UntouchedDigits("u16_Integration_Time"), std::optional<QString>("04E7"));
+    QVERIFY(!states.IsTyped("u16_Integration_Time"));
+    states.Failed("u16_Integration_Time", "no answer");
+    label->setText("126.0 msec.");
+    QVERIFY(states.IsStale("u16_Integration_Time"));
+    QVERIFY(!states.StaleRefusal({"u16_Integration_Time"}).isEmpty());
 }
 
 QTEST_MAIN(TestFieldStates)

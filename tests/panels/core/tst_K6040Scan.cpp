@@ -28,6 +28,14 @@ qint64 BufferValue(TRegisterBank& bank, int k)
     return bank.Input(std::uint16_t(186 + 2 * k)) | (qint64(bank.Input(std::uint16_t(187 + 2 * k))) << 16);
 }
 
+// The detector takes a write: its answer is the request's echo.
+void Confirm(TK6040ScanSequence& scan, const TComQueueItemPtr& write)
+{
+    write->RxBuffer = write->TxBuffer.mid(1, write->TxBuffer.size() - 3);
+    write->Outcome = TComOutcome::Answered;
+    QVERIFY(scan.Received(write));
+}
+
 } // namespace
 
 class TestK6040Scan : public QObject
@@ -37,11 +45,13 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void wholeScanOverTheLine();
-    void timedOutBlocksKeepTheirPlaces();
-    void silentDetectorEndsInBoundedTime();
+    void aStepWithoutAnswerFailsTheScan_data();
+    void aStepWithoutAnswerFailsTheScan();
     void closedLineStopsTheScan();
     void stateAnswers_data();
     void stateAnswers();
+    void detectorStillScanningAfterTheWaitLimit();
+    void lineClosedBetweenStateReads();
     void noSecondStartAndCancel();
 
 private:
@@ -84,7 +94,7 @@ void TestK6040Scan::Connect(bool fastPolls)
     QCOMPARE(FScan->ScanTimer->interval(), 1000);
     if (fastPolls)
         FScan->ScanTimer->setInterval(200); // the simulated scan takes 3 s; no need to wait whole seconds
-    FModule->OnRxItem = [this](const TComQueueItemPtr& item) { FScan->Received(item); };
+    // The scan's items carry the scan as their owner: their reports reach it without the observer slot.
 }
 
 QStringList TestK6040Scan::Requests() const
@@ -163,73 +173,90 @@ void TestK6040Scan::wholeScanOverTheLine()
              qPrintable(QStringLiteral("%1 %2").arg(at260).arg(at500)));
 }
 
-void TestK6040Scan::timedOutBlocksKeepTheirPlaces()
+void TestK6040Scan::aStepWithoutAnswerFailsTheScan_data()
 {
-    Connect();
-    FSim->Faults.DropEveryNth = 41; // now and then a request stays unanswered
-    QSignalSpy finished(FScan.get(), &TK6040ScanSequence::Finished);
-    QVERIFY(FScan->Start());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 90000);
-    QCOMPARE(FData.RefData.size(), 612);
-    QCOMPARE(FData.SignalData.size(), 612);
-    // Every block that went unanswered left four empty places, in its own place.
-    const QStringList requests = Requests();
-    const qsizetype signalStart = requests.lastIndexOf(":0F0301320001??") + 1;
-    int emptyBlocks = 0;
-    for (int n = 41; n <= requests.size(); n += 41) {
-        const std::optional<int> block = [&]() -> std::optional<int> {
-            const QString request = requests[n - 1];
-            for (int b = 0; b < K6040::ScanBlocks; ++b) {
-                if (request == K6040::ScanBlockRequest(FMap, b))
-                    return b;
-            }
-            return std::nullopt;
-        }();
-        if (!block)
-            continue;
-        const QStringList& list = n - 1 >= signalStart ? FData.SignalData : FData.RefData;
-        QCOMPARE(list.mid(4 * *block, 4), (QStringList{"", "", "", ""}));
-        ++emptyBlocks;
-    }
-    QVERIFY(emptyBlocks >= 3);
-    int empty = 0;
-    for (const QString& text : FData.RefData + FData.SignalData)
-        empty += text.isEmpty() ? 1 : 0;
-    QCOMPARE(empty, 4 * emptyBlocks);
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("silent detector") << "silent"
+                                     << "The scan failed while selecting the scan program (no answer).";
+    QTest::newRow("start refused") << "refuse start"
+                                   << "The scan failed while starting the reference scan (refused: exception "
+                                      "03, illegal data value).";
+    QTest::newRow("state read unanswered")
+        << "drop state"
+        << "The scan failed while asking for the detector's state during the reference scan (no answer).";
+    QTest::newRow("state read refused") << "refuse state"
+                                        << "The scan failed while asking for the detector's state during the "
+                                           "reference scan (refused: exception "
+                                           "02, illegal data address).";
+    QTest::newRow("block refused") << "refuse block"
+                                   << "The scan failed while reading block 1 of 153 of the reference scan "
+                                      "(refused: exception 02, illegal data address).";
+    QTest::newRow("block unanswered") << "drop block"
+                                      << "The scan failed while reading block 1 of 153 of the reference scan "
+                                         "(no answer).";
 }
 
-void TestK6040Scan::silentDetectorEndsInBoundedTime()
+void TestK6040Scan::aStepWithoutAnswerFailsTheScan()
 {
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
     Connect();
-    FSim->Faults.Silent = true;
+    const TK6040_Scan previous{QStringList(612, "00000102"), QStringList(612, "00000101"), std::nullopt};
+    FData = previous;
+    TSimFaults& faults = FSim->Faults;
+    if (fault == "silent")
+        faults.Silent = true;
+    else if (fault == "refuse start")
+        faults.RefuseWrites = {"CMD_Owner_StartScan"};
+    else if (fault == "drop state")
+        faults.DropReads = {"u16_DetectorState"};
+    else if (fault == "refuse state")
+        faults.RefuseReads = {"u16_DetectorState"};
+    else if (fault == "refuse block")
+        faults.RefuseReads = {"u32_Scan_Data_1"};
+    else
+        faults.DropReads = {"u32_Scan_Data_1"};
+    QSignalSpy failed(FScan.get(), &TK6040ScanSequence::Failed);
     QSignalSpy finished(FScan.get(), &TK6040ScanSequence::Finished);
     QVERIFY(FScan->Start());
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
-    QCOMPARE(FData.RefData, QStringList(612, QString()));
-    QCOMPARE(FData.SignalData, QStringList(612, QString()));
-    for (const QPointF& point : K6040::ScanCurve(FData.RefData))
-        QCOMPARE(point.y(), 0.0);
-    // Five blocks per list were asked for before the detector was taken as gone.
-    int blocks = 0;
-    for (const QString& request : Requests())
-        blocks += request.startsWith(":0F0400") ? 1 : 0;
-    QCOMPARE(blocks, 2 * TK6040ScanSequence::MaxSilentBlocks);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+    QCOMPARE(failed.first().at(0).toString(), message);
+    QVERIFY(!FScan->IsRunning() && !FScan->ScanTimer->isActive());
+    // The record holds the previous scan, whole; nothing more is asked for this scan.
+    QCOMPARE(FData, previous);
+    const qsizetype requests = FRequests->size();
+    QTest::qWait(800);
+    QVERIFY2(FRequests->size() == requests, qPrintable(Requests().join(' ')));
+    QCOMPARE(finished.size(), 0);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(!Requests().contains(":0F0601614001??")); // the signal scan was never started
 }
 
 void TestK6040Scan::closedLineStopsTheScan()
 {
     Connect();
-    QSignalSpy aborted(FScan.get(), &TK6040ScanSequence::Aborted);
+    QSignalSpy failed(FScan.get(), &TK6040ScanSequence::Failed);
+    const TK6040_Scan previous{QStringList(612, "00000102"), QStringList(612, "00000101"), std::nullopt};
+    FData = previous;
     QVERIFY(FScan->Start());
-    QTRY_VERIFY_WITH_TIMEOUT(FData.RefData.size() >= 40, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(Requests().contains(K6040::ScanBlockRequest(FMap, 20)), 30000);
     FModule->ComPort1->Close();
-    QCOMPARE(aborted.size(), 1);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().at(0).toString().startsWith("The scan failed while reading block "),
+             qPrintable(failed.first().at(0).toString()));
+    QVERIFY2(
+        failed.first().at(0).toString().endsWith(" of the reference scan (not sent: the line was closed).") ||
+            failed.first().at(0).toString().endsWith(
+                " of the reference scan (no answer: the line was closed)."),
+        qPrintable(failed.first().at(0).toString()));
     QVERIFY(!FScan->IsRunning() && !FScan->ScanTimer->isActive());
-    const qsizetype kept = FData.RefData.size();
-    QVERIFY(kept < 612 && kept % 4 == 0);
+    QCOMPARE(FData, previous);
+    const qsizetype requests = FRequests->size();
     QVERIFY(FModule->ComPort1->Open());
-    QTest::qWait(300);
-    QCOMPARE(FData.RefData.size(), kept); // nothing more is asked or stored
+    QTest::qWait(600);
+    QCOMPARE(FRequests->size(), requests); // nothing more is asked or stored
+    QCOMPARE(FData, previous);
 }
 
 void TestK6040Scan::stateAnswers_data()
@@ -240,8 +267,8 @@ void TestK6040Scan::stateAnswers_data()
     QTest::newRow("5: still scanning") << "0F04020005??" << TComOutcome::Answered << true;
     QTest::newRow("0: done") << "0F04020000??" << TComOutcome::Answered << false;
     QTest::newRow("4: done") << "0F04020004??" << TComOutcome::Answered << false;
-    QTest::newRow("time-out: taken as done") << "" << TComOutcome::TimedOut << false;
-    QTest::newRow("exception: taken as done") << "0F840271" << TComOutcome::Answered << false;
+    QTest::newRow("time-out: the scan fails") << "" << TComOutcome::TimedOut << false;
+    QTest::newRow("exception: the scan fails") << "0F840271" << TComOutcome::Answered << false;
 }
 
 void TestK6040Scan::stateAnswers()
@@ -254,6 +281,10 @@ void TestK6040Scan::stateAnswers()
     scan.ScanTimer->setInterval(5);
     QVERIFY(scan.Start());
     QCOMPARE(sent.size(), 4);
+    QTest::qWait(30); // no state read before the detector took the start
+    QCOMPARE(sent.size(), 4);
+    for (const TComQueueItemPtr& write : sent)
+        Confirm(scan, write);
     QTRY_COMPARE(sent.size(), 5);
     const TComQueueItemPtr poll = sent.last();
     QCOMPARE(poll->TxBuffer, QStringLiteral(":0F0405EC0001??"));
@@ -263,8 +294,18 @@ void TestK6040Scan::stateAnswers()
     poll->RxBuffer = answer;
     poll->Outcome = outcome;
     poll->IsTimeout = outcome == TComOutcome::TimedOut;
+    QSignalSpy failed(&scan, &TK6040ScanSequence::Failed);
     QVERIFY(scan.Received(poll));
     QCOMPARE(scan.FScanStarted, waits);
+    if (answer.isEmpty() || answer == "0F840271") {
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(scan.Phase(), TScanPhase::Idle);
+        QVERIFY(!scan.ScanTimer->isActive());
+        QCOMPARE(sent.size(), 5); // no block is read
+        QVERIFY(!scan.Received(poll));
+        return;
+    }
+    QCOMPARE(failed.size(), 0);
     if (waits) {
         QCOMPARE(scan.Phase(), TScanPhase::WaitingReference);
         QTRY_COMPARE(sent.size(), 6); // the next read of the state
@@ -278,23 +319,79 @@ void TestK6040Scan::stateAnswers()
     }
 }
 
+void TestK6040Scan::detectorStillScanningAfterTheWaitLimit()
+{
+    QList<TComQueueItemPtr> sent;
+    const TK6040_Scan previous{QStringList(612, "00000102"), QStringList(612, "00000101"), std::nullopt};
+    FData = previous;
+    TK6040ScanSequence scan(FMap, FData, [&sent](const TComQueueItemPtr& item) { sent << item; });
+    qint64 now = 1000;
+    scan.Clock = [&now] { return now; };
+    scan.ScanTimer->setInterval(5);
+    QSignalSpy failed(&scan, &TK6040ScanSequence::Failed);
+    QVERIFY(scan.Start());
+    for (const TComQueueItemPtr& write : sent)
+        Confirm(scan, write);
+    QCOMPARE(failed.size(), 0);
+    // The detector says "scanning" at every read, 3 minutes long.
+    for (int minute = 0; minute < 3; ++minute) {
+        QTRY_COMPARE(sent.last()->Field, QStringLiteral("u16_DetectorState"));
+        const TComQueueItemPtr poll = sent.last();
+        poll->RxBuffer = QStringLiteral("0F04020005??");
+        poll->Outcome = TComOutcome::Answered;
+        QVERIFY(scan.Received(poll));
+        now += 61000;
+        QTRY_VERIFY(sent.last() != poll || !scan.IsRunning());
+    }
+    QTRY_COMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toString(),
+             QStringLiteral("The scan failed: the detector still reports a scan after 180 s."));
+    // Nothing more for this scan: no buffer read, no signal scan; the record keeps the previous scan.
+    const qsizetype count = sent.size();
+    QTest::qWait(50);
+    QCOMPARE(sent.size(), count);
+    for (const TComQueueItemPtr& item : sent)
+        QCOMPARE(item->Field == "u16_DetectorState" || item->Access == mbaWrite, true);
+    QVERIFY(!sent.last()->TxBuffer.contains("4001"));
+    QCOMPARE(FData, previous);
+}
+
+void TestK6040Scan::lineClosedBetweenStateReads()
+{
+    QList<TComQueueItemPtr> sent;
+    TK6040ScanSequence scan(FMap, FData, [&sent](const TComQueueItemPtr& item) { sent << item; });
+    QSignalSpy failed(&scan, &TK6040ScanSequence::Failed);
+    scan.LineClosed(QStringLiteral("the line was closed")); // no scan: nothing to say
+    QCOMPARE(failed.size(), 0);
+    QVERIFY(scan.Start());
+    for (const TComQueueItemPtr& write : sent)
+        Confirm(scan, write);
+    scan.LineClosed(QStringLiteral("the line was lost"));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toString(), QStringLiteral("The scan failed: the line was lost."));
+    QVERIFY(!scan.IsRunning() && !scan.ScanTimer->isActive());
+    QTest::qWait(1100);
+    QCOMPARE(sent.size(), 4);
+}
+
 void TestK6040Scan::noSecondStartAndCancel()
 {
     Connect();
     QVERIFY(FScan->Start());
     QVERIFY(!FScan->Start()); // a scan cannot be started twice
-    QTRY_VERIFY_WITH_TIMEOUT(FData.RefData.size() >= 8, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(Requests().contains(K6040::ScanBlockRequest(FMap, 2)), 30000);
     FScan->Cancel();
     QVERIFY(!FScan->IsRunning() && !FScan->ScanTimer->isActive());
     QTest::qWait(200);
     const qsizetype requests = FRequests->size();
-    const qsizetype kept = FData.RefData.size();
     QTest::qWait(500);
     QCOMPARE(FRequests->size(), requests);
-    QCOMPARE(FData.RefData.size(), kept);
+    QVERIFY(FData.RefData.isEmpty()); // nothing of a cancelled scan goes into the record
     // And it can start again from the beginning.
     QVERIFY(FScan->Start());
-    QVERIFY(FData.RefData.isEmpty());
+    QCOMPARE(FScan->Phase(), TScanPhase::WaitingReference);
+    QTRY_VERIFY(FRequests->size() > requests);
+    QCOMPARE(Requests()[requests], QStringLiteral(":0F06019F0001??"));
 }
 
 QTEST_GUILESS_MAIN(TestK6040Scan)

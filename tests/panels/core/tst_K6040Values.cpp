@@ -206,6 +206,15 @@ void TestK6040Values::rawFields_data()
                                                          << "12,5"
                                                          << ""
                                                          << "007D";
+    // 1255 shows as 126.0 in three significant digits: only the register's digits give it back.
+    QTest::newRow("integration 126.0 from its register") << "integration"
+                                                         << "126.0"
+                                                         << "04E7"
+                                                         << "04E7";
+    QTest::newRow("integration 126.0 rebuilt") << "integration"
+                                               << "126.0"
+                                               << ""
+                                               << "04EC";
     QTest::newRow("energy 85") << "long"
                                << "85"
                                << ""
