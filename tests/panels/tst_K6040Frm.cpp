@@ -1507,11 +1507,14 @@ void TestK6040Frm::losingTheLineEndsEveryWait()
     // One message for the event, saying what ended.
     QTRY_COMPARE(F->Boxes.Shown().size(), 1);
     QCOMPARE(F->Boxes.Shown()[0].Kind, TMessageKind::Notice);
-    QVERIFY2(F->Boxes.LastText().startsWith(said), qPrintable(F->Boxes.LastText()));
+    // A lost line may be told in the transport's words first, in the same message.
+    QVERIFY2(lost ? F->Boxes.LastText().contains(said) : F->Boxes.LastText().startsWith(said),
+             qPrintable(F->Boxes.LastText()));
     if (wait == "scan between two state reads")
-        QCOMPARE(F->Boxes.LastText(),
-                 QStringLiteral("The scan failed: the line was %1. The chart shows the previous scan.")
-                     .arg(lost ? "lost" : "closed"));
+        QVERIFY2(F->Boxes.LastText().endsWith(
+                     QStringLiteral("The scan failed: the line was %1. The chart shows the previous scan.")
+                         .arg(lost ? "lost" : "closed")),
+                 qPrintable(F->Boxes.LastText()));
     if (!lost) {
         // Nothing went out after the event but the stream's stop, on the line it still held.
         const QStringList stop = wait == "stream" ? QStringList{":0F06015E0000??"} : QStringList{};
