@@ -200,6 +200,10 @@ protected:
     // A write of this panel that the instrument refused or did not answer; the skeleton tells the user
     // once per command.
     virtual void WriteFailed(const TComQueueItem& item);
+    // The one notice of an event of the line (closed or lost with requests waiting, or requests queued
+    // while it was closed), for the panel that shows the line. A panel that ends work of its own with the
+    // line says so in the same notice.
+    virtual void TellLineNotice(const QString& message);
     // Whether a request is logged when sent; status polling is not.
     virtual bool IsLoggedWhenSent(const TComQueueItemPtr& item) const;
     // Answers are logged too, unless the panel's log holds sent frames only. A frame that answered no
@@ -244,3 +248,8 @@ protected:
     // without a protocol keeps its identity in its window.
     bool FStoresIdentity = true;
 };
+
+// What the user hears about a write the instrument refused or left unanswered: the field by `caption`,
+// the reason, and, for a write of a command (its batch), how many of its writes were stored before it and
+// how many after it were not sent. A window that queues its own writes tells them the same way.
+QString WriteFailureText(const TComQueueItem& item, const QString& caption);
