@@ -619,28 +619,40 @@ void TestAutosamplerCore::readAllProgress()
     TReadAllProgress progress;
     progress.Start(75);
     QCOMPARE(progress.Maximum(), 75);
+    QCOMPARE(progress.Outstanding(), 75);
     QList<int> stepsAt;
-    for (int left = 74; left >= 0; --left) {
+    for (int left = 74; left >= 1; --left) {
         const int before = progress.Position();
-        // Several reports for one count step the bar once.
-        QVERIFY(!progress.Update(left, false));
-        QVERIFY(!progress.Update(left, false));
+        QVERIFY(!progress.Reported(true));
+        QCOMPARE(progress.Outstanding(), left);
         if (progress.Position() != before)
             stepsAt << left;
     }
     QCOMPARE(stepsAt.first(), 67);
     QCOMPARE(stepsAt.size(), 67);
     QVERIFY(progress.Running());
-    // The queue is empty, but the last request is still on the line.
-    QVERIFY(!progress.Update(0, false));
-    QVERIFY(progress.Update(0, true));
+    // The last of its own reads ends the load, whatever else the queue holds.
+    QVERIFY(progress.Reported(true));
     QVERIFY(!progress.Running());
-    QVERIFY(!progress.Update(0, true));
+    QVERIFY(progress.Complete());
+    QVERIFY(!progress.Reported(true)); // a report after the end counts nothing
 
-    // More queued meanwhile is waited for as well.
-    progress.Start(75);
-    QVERIFY(!progress.Update(80, true));
-    QVERIFY(progress.Update(0, true));
+    // A read that brought no value: the load ends all the same, but not complete.
+    progress.Start(3);
+    QVERIFY(!progress.Reported(true));
+    QVERIFY(!progress.Reported(false));
+    QVERIFY(progress.Reported(true));
+    QCOMPARE(progress.Failed(), 1);
+    QVERIFY(!progress.Complete());
+
+    // Stopped before the end: incomplete, with its reads still outstanding.
+    progress.Start(5);
+    progress.Reported(true);
+    progress.Stop();
+    QCOMPARE(progress.Outstanding(), 4);
+    QVERIFY(!progress.Complete());
+    progress.Start(0);
+    QVERIFY(!progress.Running());
 }
 
 void TestAutosamplerCore::motorReadyWait()

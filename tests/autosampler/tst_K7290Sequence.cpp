@@ -287,13 +287,24 @@ void TestK7290Sequence::statusDecoders_data()
                            << "ERROR";
     QTest::newRow("state timed out") << QStringList{"u16_ProgramState=0001", "u16_ProgramState="}
                                      << "SSeqState"
-                                     << "IDLE";
+                                     << "BUSY";
     QTest::newRow("vial in range") << range + QStringList{"u16_CurrentVial=000C"} << "SVial"
                                    << "12 (10-20)";
     QTest::newRow("injection of") << range + QStringList{"u16_CurrentInjection=0002"} << "SInjection"
                                   << "2/3";
-    QTest::newRow("vial timed out") << range + QStringList{"u16_CurrentVial="} << "SVial"
-                                    << "0 (10-20)";
+    QTest::newRow("vial timed out") << range + QStringList{"u16_CurrentVial=000C", "u16_CurrentVial="}
+                                    << "SVial"
+                                    << "12 (10-20)";
+    QTest::newRow("start vial timed out")
+        << QStringList{"u16_Vial_Start=000A", "u16_Vial_End=0014", "u16_Vial_Start=", "u16_Vial_End=0016",
+                       "u16_CurrentVial=000C"}
+        << "SVial"
+        << "12 (10-22)";
+    QTest::newRow("total time timed out")
+        << QStringList{"u16_CurrentAnalysisTime=0012", "u16_AP_AnalysisTime=001E",
+                       "u16_CurrentAnalysisTime=0014", "u16_AP_AnalysisTime="}
+        << "STime"
+        << "2.0 / 3.0";
     QTest::newRow("wash cycle") << QStringList{"u16_CurrentWashCycle=0002"} << "SWashCycle"
                                 << "2";
     QTest::newRow("current / total time")
@@ -315,13 +326,13 @@ void TestK7290Sequence::statusDecoders()
     QFETCH(QString, text);
     FForm = new TK7290Frm;
     for (const QString& answer : answers) {
-        TComQueueItem item(answer.section(QLatin1Char('='), 0, 0), QString());
+        // Through the panel's own report, as the engine gives it: a time-out reaches no decoder.
+        auto item = std::make_shared<TComQueueItem>(answer.section(QLatin1Char('='), 0, 0), QString());
         const QString data = answer.section(QLatin1Char('='), 1);
-        item.Outcome = data.isEmpty() ? TComOutcome::TimedOut : TComOutcome::Answered;
-        item.IsTimeout = data.isEmpty();
-        TModBusTokens tokens;
-        tokens.Data = data;
-        QVERIFY(FForm->Dispatcher().Dispatch(item, tokens) > 0);
+        item->Outcome = data.isEmpty() ? TComOutcome::TimedOut : TComOutcome::Answered;
+        item->IsTimeout = data.isEmpty();
+        item->RxBuffer = data.isEmpty() ? QString() : QStringLiteral("0F0302") + data + QStringLiteral("??");
+        FForm->ReceivePacket(item);
     }
     QCOMPARE(FForm->findChild<TLabeledEdit*>(control)->Text(), text);
 }
