@@ -5,9 +5,13 @@
 #include "autosampler/core/MotorReadyWait.h"
 #include "autosampler/core/ReadAllProgress.h"
 #include "autosampler/core/ReceiveDispatcher.h"
+#include "autosampler/core/SequenceRun.h"
 #include "autosampler/core/SettingsTables.h"
 #include "autosampler/core/StatusBlocks.h"
 #include "comm/RegisterTransaction.h"
+
+#include <cmath>
+#include <limits>
 
 #include <QTest>
 #include <QTimer>
@@ -71,6 +75,9 @@ private Q_SLOTS:
     void rackDefaultsAndWriteOrder();
     void refusals_data();
     void refusals();
+    void typedNumbersOfAnySize_data();
+    void typedNumbersOfAnySize();
+    void conversionsOfAnyDouble();
     void commandConversions_data();
     void commandConversions();
     void everyCommandBuildsFrames();
@@ -455,6 +462,120 @@ void TestAutosamplerCore::refusals()
     TMBK7180 map;
     for (const TPlannedTransaction& item : plan.Items)
         QVERIFY(MakeRegisterTransaction(map, item.Access, item.Field, item.Data));
+}
+
+void TestAutosamplerCore::typedNumbersOfAnySize_data()
+{
+    QTest::addColumn<QString>("field"); // a command input, or "program:" and a program page field
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::addColumn<QString>("data");    // the first register text written when accepted
+    const QString needle =
+        QStringLiteral("\"Position (Needle)\": %1 mm is out of range (0.0 to 533178.6 mm). "
+                       "Nothing was sent.");
+    const QString speed = QStringLiteral("\"Syringe Speed (Sample)\": %1 % is out of range (0.0 to 391.0 %). "
+                                         "The 7 values before it were sent; this value and the ones after it "
+                                         "were not.");
+    const QString xy = QStringLiteral("\"Position (X-Axis)\": %1 mm is out of range (0.0 to 716.2 mm). The "
+                                      "value before it was sent; this value and the ones after it were not.");
+    QTest::newRow("needle 1e30") << "EPosNeedle"
+                                 << "1e30" << needle.arg("1e30") << "";
+    QTest::newRow("needle -1e30") << "EPosNeedle"
+                                  << "-1e30" << needle.arg("-1e30") << "";
+    QTest::newRow("needle 1e308") << "EPosNeedle"
+                                  << "1e308" << needle.arg("1e308") << "";
+    QTest::newRow("needle nan") << "EPosNeedle"
+                                << "nan"
+                                << "'nan' is not a valid floating point value."
+                                << "";
+    QTest::newRow("needle inf") << "EPosNeedle"
+                                << "inf"
+                                << "'inf' is not a valid floating point value."
+                                << "";
+    QTest::newRow("needle 60.0") << "EPosNeedle"
+                                 << "60.0"
+                                 << ""
+                                 << "0003";
+    QTest::newRow("needle top") << "EPosNeedle"
+                                << "533178.6"
+                                << ""
+                                << "7FFF";
+    QTest::newRow("x 1e30") << "EPosX"
+                            << "1e30" << xy.arg("1e30") << "";
+    QTest::newRow("x 716.2") << "EPosX"
+                             << "716.2"
+                             << ""
+                             << "0000";
+    QTest::newRow("speed 1e30") << "program:SpeedSample"
+                                << "1e30" << speed.arg("1e30") << "";
+    QTest::newRow("speed -1e30") << "program:SpeedSample"
+                                 << "-1e30" << speed.arg("-1e30") << "";
+    QTest::newRow("speed 391.0") << "program:SpeedSample"
+                                 << "391.0"
+                                 << ""
+                                 << "FFFB";
+    QTest::newRow("speed 391.1") << "program:SpeedSample"
+                                 << "391.1" << speed.arg("391.1") << "";
+}
+
+void TestAutosamplerCore::typedNumbersOfAnySize()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QFETCH(QString, data);
+    const QLocale c = QLocale::c();
+    TCommandPlan plan;
+    if (field.startsWith("program:")) {
+        TProgramInput input;
+        input.DepthNI = input.DepthNA = input.WaitTime = input.InjectionVolume = input.AnalysisTime =
+            QStringLiteral("1.0");
+        input.Wash = {"0", "0", "0", "0"};
+        input.SpeedSample = text;
+        input.SpeedWash = QStringLiteral("50.0");
+        plan = PlanProgramWrite(input, c);
+        if (refusal.isEmpty())
+            QCOMPARE(plan.Items.at(7).Data, data);
+    } else {
+        const TCommandRecipe* recipe = FindCommand(field == "EPosX" ? "acMoveX" : "acMoveNA");
+        QVERIFY(recipe);
+        plan = PlanCommand(
+            *recipe, [&](const QString& control) { return control == field ? text : QString(); }, c);
+        if (refusal.isEmpty())
+            QCOMPARE(plan.Items.at(field == "EPosX" ? 0 : 0).Data, data);
+    }
+    QCOMPARE(plan.Refusal, refusal);
+    // Whatever was planned fits its register.
+    TMBK7180 map;
+    for (const TPlannedTransaction& item : plan.Items)
+        QVERIFY(MakeRegisterTransaction(map, item.Access, item.Field, item.Data));
+}
+
+void TestAutosamplerCore::conversionsOfAnyDouble()
+{
+    // No double makes a conversion undefined: far outside the registers they saturate, NaN gives 0.
+    constexpr double huge = std::numeric_limits<double>::max();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double value : {huge, -huge, infinity, -infinity, 1e30, -1e30, 3.5e38, nan}) {
+        const qint64 steps = AutosamplerUnits::NeedleMoveSteps(value);
+        const qint64 speed = AutosamplerUnits::SpeedRegister(value);
+        const qint64 syringe = SyringeSpeedRegister(value);
+        const qint64 xy = AutosamplerUnits::XYSteps(value);
+        if (std::isnan(value)) {
+            QCOMPARE(steps, 0);
+            QCOMPARE(syringe, 0);
+        } else {
+            QCOMPARE(steps > 0, value > 0);
+            QCOMPARE(speed > 0, value > 0);
+            QCOMPARE(syringe > 0, value > 0);
+            QCOMPARE(xy > 0, value > 0);
+        }
+    }
+    // Within single precision the moves keep their rounding: 60.0 mm is 241662 steps.
+    QCOMPARE(AutosamplerUnits::NeedleMoveSteps(60.0), 241662);
+    QCOMPARE(AutosamplerUnits::SpeedRegister(2200), 12291);
+    QCOMPARE(SyringeSpeedRegister(100.0), 16760);
 }
 
 void TestAutosamplerCore::commandConversions_data()

@@ -524,6 +524,8 @@ void TestK7290Frm::readAllOnAnIdleLine()
 void TestK7290Frm::readAllFollowsOnlyItsOwnReads()
 {
     Open();
+    StopPoll();
+    QVERIFY(WaitUntilIdle());
     K7180_Data_Rack2 = {};
     FForm->acReadAll->trigger();
     QPointer<TK7290ProgressDlg> dialog = FForm->ProgressDialog();
