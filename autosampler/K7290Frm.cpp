@@ -622,13 +622,17 @@ TPrintPreviewFrm* TK7290Frm::acPrintExecute()
     bool simulated = false;
     for (const TPortEntry& entry : PortCatalogue::AvailablePorts())
         simulated = simulated || (entry.Simulated && entry.Name == port);
-    // Modal, without a loop of its own: the panel's timers and answers go on while it is open. The
-    // registers whose last read failed ("Read All"'s among them) hold an older value or none.
-    QStringList failed = FieldStates->FailedFields();
-    for (const QString& field : FReadAllFailed) {
-        if (!failed.contains(field) && FieldStates->State(field) != TFieldStates::TState::Read)
+    // Modal, without a loop of its own: the panel's timers and answers go on while it is open. It hears of
+    // the registers on the protocol whose last read failed ("Read All"'s among them): their records hold
+    // an older value or none.
+    QStringList failed;
+    for (const QString& field : FieldStates->FailedFields() + FReadAllFailed) {
+        const TSettingRow* row = FindSetting(field);
+        const bool printed = IdentityFields().contains(field) || (row && row->Record);
+        if (printed && !failed.contains(field) && FieldStates->State(field) != TFieldStates::TState::Read)
             failed << field;
     }
+    failed.sort();
     return TPrintPreviewFrm::Open(aiK7290, this, simulated, failed);
 }
 
