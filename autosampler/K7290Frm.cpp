@@ -396,10 +396,14 @@ void TK7290Frm::TellLineEvent()
         self->FLineEventPending = false;
         const QString port = APPDataModule ? APPDataModule->ComPort1->Port() : QString();
         QString text = self->FLineNotice;
-        if (text.isEmpty() && !self->FLostReason.isEmpty())
-            text = QStringLiteral("The line to %1 was lost (%2).").arg(port, Printable(self->FLostReason));
-        else if (!self->FLostReason.isEmpty())
-            text += QStringLiteral(" It was lost (%1).").arg(Printable(self->FLostReason));
+        if (!self->FLostReason.isEmpty()) {
+            QString lost = Printable(self->FLostReason).trimmed();
+            if (!lost.contains(QLatin1String("lost"), Qt::CaseInsensitive))
+                lost = QStringLiteral("The line to %1 was lost: %2").arg(port, lost);
+            if (!lost.endsWith(QLatin1Char('.')))
+                lost += QLatin1Char('.');
+            text = text.isEmpty() ? lost : text + QLatin1Char(' ') + lost;
+        }
         if (!self->FEndedWithTheLine.isEmpty()) {
             if (text.isEmpty())
                 text = QStringLiteral("The line to %1 is closed.").arg(port);
@@ -728,6 +732,8 @@ void TK7290Frm::ReceivePacket(const TComQueueItemPtr& item)
     TDevicePanel::ReceivePacket(item);
     if (item == FCoolingWrite)
         CoolingWriteReported(item);
+    if (item == FSequenceStartWrite)
+        SequenceStartReported(item);
     if (FReadAll.Running() && FReadAllItems.contains(item))
         ReadAllItemReported(item);
 }

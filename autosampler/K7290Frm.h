@@ -133,7 +133,7 @@ public:
     QAction* InitializetoHome1 = nullptr;
 
     // "Analysis Program" and "Sample Sequence".
-    bool FSequenceStarted = false; // started here and not stopped
+    bool FSequenceStarted = false; // started here (confirmed by the instrument) and not stopped
     QString FVialStr;              // " (10-20)" behind the current vial
     QString FInjStr;               // "/3" behind the current injection
     QTimer* SequenceTimer = nullptr;
@@ -302,6 +302,7 @@ private:
     // The caption a message names a register by.
     QString CaptionOf(const QString& field) const;
     void CoolingWriteReported(const TComQueueItemPtr& item);
+    void SequenceStartReported(const TComQueueItemPtr& item);
     // The line closed or was lost: everything that drives the instrument stops, and the user hears once
     // what ended with it; nothing starts again by itself.
     void LineClosed();
@@ -337,6 +338,8 @@ private:
     // The reads of the last sequence status round; the next round waits until they were answered.
     QList<TComQueueItemPtr> FSequencePoll;
     bool FSequenceBusySeen = false; // the controller reported "BUSY" since "Start"
+    // The start command on its way: the sequence counts as started once the instrument confirmed it.
+    TComQueueItemPtr FSequenceStartWrite;
     TUserState FLevelApplied = usNone;
 };
 

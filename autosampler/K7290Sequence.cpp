@@ -66,7 +66,7 @@ void TK7290Frm::CreateSequenceActions()
     for (const auto& [caption, name] : actions) {
         QAction* action = NewAction(QLatin1String(caption), QLatin1String(name));
         if (QLatin1String(name) == QLatin1String("acStartSequence"))
-            Register(action, [this] { return PortOpen() && !FSequenceStarted; });
+            Register(action, [this] { return PortOpen() && !FSequenceStarted && !FSequenceStartWrite; });
         else if (QLatin1String(name) == QLatin1String("acStopSequence"))
             Register(action, [] { return true; });
         else
@@ -322,18 +322,30 @@ void TK7290Frm::acWriteSequenceExecute()
 void TK7290Frm::acStartSequenceExecute()
 {
     // The sequence starts with the values shown: not with one that could not be read.
-    if (UserState() == usNone || !MayWrite(SequenceReadFields()))
+    if (UserState() == usNone || FSequenceStartWrite || !MayWrite(SequenceReadFields()))
         return;
     const TCommandPlan plan = PlanSequenceStart(SequenceInput());
-    // Only a start command that goes out starts anything: a refused value leaves "Start" enabled.
-    if (plan.Complete()) {
-        FSequenceStarted = true;
+    if (plan.Complete())
         SVialError->SetText(QString());
+    // Only a start command the instrument confirmed starts anything: a refused value, a refused or
+    // unanswered write before it leave "Start" enabled and nothing polled.
+    const TComQueueItemPtr before = TxItem;
+    if (QueuePlan(plan) && TxItem != before)
+        FSequenceStartWrite = TxItem;
+    ActionUpdater::RequestUpdate();
+}
+
+void TK7290Frm::SequenceStartReported(const TComQueueItemPtr& item)
+{
+    FSequenceStartWrite.reset();
+    if (item->IsConfirmedWrite()) {
+        FSequenceStarted = true;
+        FSequenceBusySeen = false;
+        if (PortOpen())
+            SequenceTimer->start();
+    } else if (!item->HasReply() && !PortOpen()) {
+        FEndedWithTheLine << QStringLiteral("the sequence was not started");
     }
-    if (!QueuePlan(plan))
-        return;
-    FSequenceBusySeen = false;
-    SequenceTimer->start();
     ActionUpdater::RequestUpdate();
 }
 
@@ -342,6 +354,7 @@ void TK7290Frm::acStopSequenceExecute()
     if (UserState() == usNone)
         return;
     FSequenceStarted = false;
+    FSequenceStartWrite.reset(); // a start still on its way starts no poll
     SequenceTimer->stop();
     SendTxCOMItem(QStringLiteral("K7180CmdsUser_StopProgram"), QStringLiteral("0001"));
     ActionUpdater::RequestUpdate();

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void washFieldsCappedOnLeaving();
     void refusedProgramValueSendsNoStore();
     void sequenceStartAndStop();
+    void startCountsOnlyWhenConfirmed_data();
+    void startCountsOnlyWhenConfirmed();
     void statusDecoders_data();
     void statusDecoders();
     void vialErrorList();
@@ -217,9 +219,13 @@ void TestK7290Sequence::sequenceStartAndStop()
     FForm->SVialError->SetText("4 ");
     int from = FForm->ComLog->Count();
     Trigger("acStartSequence");
-    QVERIFY(FForm->SequenceTimer->isActive());
-    QVERIFY(FForm->FSequenceStarted);
+    // Started once the instrument confirmed the start command; no second "Start" meanwhile.
+    QVERIFY(!FForm->FSequenceStarted);
+    QVERIFY(!FForm->SequenceTimer->isActive());
+    QTRY_VERIFY(!FForm->Action(QStringLiteral("acStartSequence"))->isEnabled());
     QCOMPARE(FForm->SVialError->Text(), QString());
+    QTRY_VERIFY(FForm->FSequenceStarted);
+    QVERIFY(FForm->SequenceTimer->isActive());
     QVERIFY(WaitUntilIdle());
     QCOMPARE(Sent(from).mid(0, 8),
              (QStringList{"u32_ProgNumber=00000002", "u16_Vial_Start=000A", "u16_Vial_End=0014",
@@ -269,6 +275,34 @@ void TestK7290Sequence::sequenceStartAndStop()
     QVERIFY(!FForm->FSequenceStarted);
     QVERIFY(!FForm->SequenceTimer->isActive());
     QVERIFY(WaitUntilIdle());
+}
+
+void TestK7290Sequence::startCountsOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("start command refused") << "K7180CmdsUser_StartProgram";
+    QTest::newRow("a value before it refused") << "u16_Vial_End";
+}
+
+void TestK7290Sequence::startCountsOnlyWhenConfirmed()
+{
+    QFETCH(QString, refused);
+    Open();
+    FForm->EStartVial->SetText("1");
+    FForm->EEndVial->SetText("3");
+    FForm->ENumInjections->SetText("1");
+    F->Sim->Faults.RefuseWrites = {refused};
+    Trigger("acStartSequence");
+    QVERIFY(WaitUntilIdle());
+    QTest::qWait(100);
+    // Nothing started: nothing polled, "Start" there to try again, and the user told once.
+    QVERIFY(!FForm->FSequenceStarted);
+    QVERIFY(!FForm->SequenceTimer->isActive());
+    QTRY_VERIFY(FForm->Action(QStringLiteral("acStartSequence"))->isEnabled());
+    QCOMPARE(F->Boxes.Shown().size(), 1);
+    QVERIFY(F->Boxes.LastText().contains(QStringLiteral("was not stored")));
+    QVERIFY(!Sent().contains(QStringLiteral("K7180CmdsUser_StartProgram=0000")) ||
+            refused == "K7180CmdsUser_StartProgram");
 }
 
 void TestK7290Sequence::statusDecoders_data()
@@ -392,14 +426,14 @@ void TestK7290Sequence::pollEndsWhenTheSequenceIsOver()
     // "Stop Timer" ends the poll at once.
     Trigger("acStopSequence");
     Trigger("acStartSequence");
-    QVERIFY(FForm->SequenceTimer->isActive());
+    QTRY_VERIFY(FForm->SequenceTimer->isActive());
     FForm->Button3->click();
     QVERIFY(!FForm->SequenceTimer->isActive());
 
     // So does a disconnect.
     Trigger("acStopSequence");
     Trigger("acStartSequence");
-    QVERIFY(FForm->SequenceTimer->isActive());
+    QTRY_VERIFY(FForm->SequenceTimer->isActive());
     FForm->acDisconnect->trigger();
     QVERIFY(!FForm->SequenceTimer->isActive());
     // At most the one notice of the reads the disconnect left unsent.
