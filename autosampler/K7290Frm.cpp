@@ -13,6 +13,7 @@
 #include "reports/PrintPreviewFrm.h"
 #include "util/StrUtils.h"
 #include "widgets/ActionUpdater.h"
+#include "widgets/FieldStates.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/MessageBoxes.h"
@@ -48,13 +49,7 @@ const char* const ResetAllQuestion =
 
 TK7290Frm::TK7290Frm(QWidget* parent)
     : TDevicePanel(std::make_unique<TMBK7180>(), parent),
-      ReadyWait(new TMotorReadyWait(
-          [this] {
-              const TComQueueItemPtr before = TxItem;
-              SendRxCOMItem(StatusMotor);
-              return TxItem != before ? TxItem : TComQueueItemPtr();
-          },
-          this)),
+      ReadyWait(new TMotorReadyWait([this] { return QueueRead(StatusMotor); }, this)),
       GetStatusTimer(new QTimer(this)),
       acReadAll(NewAction(QStringLiteral("Read All"), QStringLiteral("acReadAll"))),
       acReadStatus(NewAction(QStringLiteral("Read Status"), QStringLiteral("acReadStatus"))),
@@ -99,9 +94,13 @@ TK7290Frm::TK7290Frm(QWidget* parent)
     GetStatusTimer->setInterval(GetStatusTimerInterval);
     connect(GetStatusTimer, &QTimer::timeout, this, &TK7290Frm::GetStatusTimerTimer);
     if (APPDataModule) {
-        connect(APPDataModule, &TAPPDataModule::StateChanged, this, &TK7290Frm::ReadAllStateChanged);
         connect(APPDataModule, &TAPPDataModule::StateChanged, this, &TK7290Frm::UserLevelChanged);
+        connect(APPDataModule, &TAPPDataModule::LineLost, this, [this](const QString& reason) {
+            FLostReason = reason;
+            TellLineEvent();
+        });
     }
+    BindFieldStates();
 
     FormCreate<K7290Frm>();
     UpdateControls();
@@ -198,11 +197,12 @@ void TK7290Frm::CreateActions()
             break;
         case TCommandRule::Always:
             break;
+        // One cooling write at a time: the state follows the instrument's confirmation.
         case TCommandRule::CoolingStopped:
-            rule = [this] { return !FCoolStarted; };
+            rule = [this] { return !FCoolStarted && !FCoolingWrite; };
             break;
         case TCommandRule::CoolingStarted:
-            rule = [this] { return FCoolStarted; };
+            rule = [this] { return FCoolStarted && !FCoolingWrite; };
             break;
         }
         Register(action, rule);
@@ -239,15 +239,18 @@ void TK7290Frm::CreateActions()
 
 void TK7290Frm::RegisterPlainControls()
 {
-    // No rule of their own: only a user is needed.
+    // The pages stay in view after a lost line: what only talks to the instrument follows the port, the
+    // stops and the clearing of lists need a user only.
     const auto always = [] { return true; };
-    for (QWidget* control : std::initializer_list<QWidget*>{Button2, btnStopSequence, Button3, Button4,
-                                                            Button5, Button6, VialMap})
+    const auto open = [this] { return PortOpen(); };
+    for (QWidget* control : std::initializer_list<QWidget*>{btnStopSequence, Button3, Button4, VialMap})
         Register(control, always);
+    for (QWidget* control : std::initializer_list<QWidget*>{Button2, Button5, Button6})
+        Register(control, open);
     for (const char* name : {"Button7", "Button8", "Button9", "Button10", "Button11"})
-        Register(findChild<QPushButton*>(QLatin1String(name)), always);
-    Register(MovetoVial1, always);
-    Register(InitializetoHome1, always);
+        Register(findChild<QPushButton*>(QLatin1String(name)), open);
+    Register(MovetoVial1, open);
+    Register(InitializetoHome1, open);
 }
 
 bool TK7290Frm::IsMotorGroup(TSettingGroupId group)
@@ -302,8 +305,12 @@ void TK7290Frm::acConnectExecute()
     if (UserState() == usNone)
         return;
     TDevicePanel::acConnectExecute();
-    if (!PortOpen())
+    if (!PortOpen()) {
+        // A line that cannot be opened shows nothing to work with, also after it was lost.
+        Pager->hide();
+        StatusBar->hide();
         return;
+    }
     InitializeInstrument();
     Pager->show();
     StatusBar->show();
@@ -341,12 +348,74 @@ void TK7290Frm::acSearchDeviceExecute()
 
 void TK7290Frm::PortStateChanged()
 {
-    if (!PortOpen()) {
-        GetStatusTimer->stop();
-        FPoll = {};
-        SequenceTimer->stop();
-        FSequencePoll.clear();
+    if (!PortOpen())
+        LineClosed();
+}
+
+void TK7290Frm::LineClosed()
+{
+    // What was queued has been reported not sent by now; what would queue more stops here.
+    GetStatusTimer->stop();
+    FPoll = {};
+    if (SequenceTimer->isActive())
+        FEndedWithTheLine << QStringLiteral("the sequence status poll");
+    SequenceTimer->stop();
+    FSequencePoll.clear();
+    auto* script = qobject_cast<TK7290ScriptPage*>(ScriptingPage);
+    if (script && script->Engine->Running()) {
+        FEndedWithTheLine << QStringLiteral("the script");
+        script->Engine->Stop();
+    } else if (ReadyWait->IsWaiting()) {
+        FEndedWithTheLine << QStringLiteral("the motor-ready wait");
     }
+    ReadyWait->Cancel();
+    if (FReadAll.Running()) {
+        FReadAllCutOff = true;
+        EndReadAll();
+    }
+    TellLineEvent();
+}
+
+void TK7290Frm::LineNoticed(const QString& message)
+{
+    FLineNotice = message;
+    TellLineEvent();
+}
+
+void TK7290Frm::TellLineEvent()
+{
+    // The engine's notice, the loss and the panel's own ends arrive one after the other while the port
+    // closes; the user hears them as one message once the event is over.
+    if (FLineEventPending)
+        return;
+    FLineEventPending = true;
+    const QPointer<TK7290Frm> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->FLineEventPending = false;
+        const QString port = APPDataModule ? APPDataModule->ComPort1->Port() : QString();
+        QString text = self->FLineNotice;
+        if (!self->FLostReason.isEmpty()) {
+            QString lost = Printable(self->FLostReason).trimmed();
+            if (!lost.contains(QLatin1String("lost"), Qt::CaseInsensitive))
+                lost = QStringLiteral("The line to %1 was lost: %2").arg(port, lost);
+            if (!lost.endsWith(QLatin1Char('.')))
+                lost += QLatin1Char('.');
+            text = text.isEmpty() ? lost : text + QLatin1Char(' ') + lost;
+        }
+        if (!self->FEndedWithTheLine.isEmpty()) {
+            if (text.isEmpty())
+                text = QStringLiteral("The line to %1 is closed.").arg(port);
+            text +=
+                QStringLiteral(" Ended with it: %1.").arg(self->FEndedWithTheLine.join(QStringLiteral("; ")));
+        }
+        self->FLineNotice.clear();
+        self->FLostReason.clear();
+        self->FEndedWithTheLine.clear();
+        if (!text.isEmpty() && self->isVisible())
+            MessageBoxes::Notice(self, text);
+    });
 }
 
 void TK7290Frm::InitializeInstrument()
@@ -393,8 +462,10 @@ void TK7290Frm::EndWhatRuns()
     if (auto* script = qobject_cast<TK7290ScriptPage*>(ScriptingPage))
         script->Engine->Stop();
     ReadyWait->Cancel();
-    if (FReadAll.Running())
+    if (FReadAll.Running()) {
+        FReadAllItems.clear();
         EndReadAll();
+    }
 }
 
 void TK7290Frm::closeEvent(QCloseEvent* event)
@@ -415,6 +486,9 @@ void TK7290Frm::ReadGroup(TSettingGroupId group)
 
 bool TK7290Frm::WriteGroup(TSettingGroupId group)
 {
+    // A value shown that is not the instrument's is never written back: nothing of the group goes out.
+    if (!MayWrite(SettingGroup(group).WriteFields()))
+        return false;
     return QueuePlan(
         PlanSettingsWrite(SettingGroup(group), [this](const TSettingRow& row) { return SettingInput(row); }));
 }
@@ -443,6 +517,7 @@ void TK7290Frm::acReadServicePortExecute()
 TSettingInput TK7290Frm::SettingInput(const TSettingRow& row) const
 {
     TSettingInput input;
+    input.ReadDigits = FieldStates->UntouchedDigits(row.FieldName());
     QWidget* control = findChild<QWidget*>(row.ControlName());
     if (auto* edit = qobject_cast<TLabeledEdit*>(control))
         input.Text = edit->Text();
@@ -489,19 +564,37 @@ void TK7290Frm::acResetAllExecute()
 
 void TK7290Frm::acStartCoolingExecute()
 {
-    // Only a set point that went out switches the panel's cooling state.
-    if (RunCommand(*FindCommand("acStartCooling"))) {
-        FCoolStarted = true;
-        ActionUpdater::RequestUpdate();
+    if (UserState() == usNone || FCoolingWrite)
+        return;
+    // Only a set point the instrument confirmed switches the panel's cooling state.
+    const TComQueueItemPtr before = TxItem;
+    if (RunCommand(*FindCommand("acStartCooling")) && TxItem != before) {
+        FCoolingWrite = TxItem;
+        FCoolingSwitchesOn = true;
     }
+    ActionUpdater::RequestUpdate();
 }
 
 void TK7290Frm::acStopCoolingExecute()
 {
-    if (UserState() == usNone)
+    if (UserState() == usNone || FCoolingWrite)
         return;
-    FCoolStarted = false;
-    RunCommand(*FindCommand("acStopCooling"));
+    const TComQueueItemPtr before = TxItem;
+    if (RunCommand(*FindCommand("acStopCooling")) && TxItem != before) {
+        FCoolingWrite = TxItem;
+        FCoolingSwitchesOn = false;
+    }
+    ActionUpdater::RequestUpdate();
+}
+
+void TK7290Frm::CoolingWriteReported(const TComQueueItemPtr& item)
+{
+    FCoolingWrite.reset();
+    // A write that was refused, unanswered or never sent leaves the state as it was; the user was told.
+    if (item->IsConfirmedWrite())
+        FCoolStarted = FCoolingSwitchesOn;
+    else if (FCoolingSwitchesOn && !item->HasReply() && !PortOpen())
+        FEndedWithTheLine << QStringLiteral("the cooling was not switched on");
     ActionUpdater::RequestUpdate();
 }
 
@@ -533,8 +626,18 @@ TPrintPreviewFrm* TK7290Frm::acPrintExecute()
     bool simulated = false;
     for (const TPortEntry& entry : PortCatalogue::AvailablePorts())
         simulated = simulated || (entry.Simulated && entry.Name == port);
-    // Modal, without a loop of its own: the panel's timers and answers go on while it is open.
-    return TPrintPreviewFrm::Open(aiK7290, this, simulated);
+    // Modal, without a loop of its own: the panel's timers and answers go on while it is open. It hears of
+    // the registers on the protocol whose last read failed ("Read All"'s among them): their records hold
+    // an older value or none.
+    QStringList failed;
+    for (const QString& field : FieldStates->FailedFields() + FReadAllFailed) {
+        const TSettingRow* row = FindSetting(field);
+        const bool printed = IdentityFields().contains(field) || (row && row->Record);
+        if (printed && !failed.contains(field) && FieldStates->State(field) != TFieldStates::TState::Read)
+            failed << field;
+    }
+    failed.sort();
+    return TPrintPreviewFrm::Open(aiK7290, this, simulated, failed);
 }
 
 void TK7290Frm::acReadStatusExecute()
@@ -552,11 +655,15 @@ void TK7290Frm::GetStatusTimerTimer()
         if (item && item->Outcome == TComOutcome::Pending)
             return;
     }
+    FPoll[0] = QueueRead(StatusRegs);
+    FPoll[1] = QueueRead(MotorPosRegs);
+}
+
+TComQueueItemPtr TK7290Frm::QueueRead(const QString& field)
+{
     const TComQueueItemPtr before = TxItem;
-    SendRxCOMItem(StatusRegs);
-    FPoll[0] = TxItem != before ? TxItem : TComQueueItemPtr();
-    SendRxCOMItem(MotorPosRegs);
-    FPoll[1] = TxItem != FPoll[0] && TxItem != before ? TxItem : TComQueueItemPtr();
+    SendRxCOMItem(field);
+    return TxItem != before ? TxItem : TComQueueItemPtr();
 }
 
 void TK7290Frm::UpdateStatusRegs(const TModBusTokens& AToken)
@@ -618,6 +725,28 @@ bool TK7290Frm::IsLoggedWhenReceived(const TComQueueItemPtr& item) const
 void TK7290Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)
 {
     FDispatcher.Dispatch(item, tokens);
+}
+
+void TK7290Frm::ReceivePacket(const TComQueueItemPtr& item)
+{
+    TDevicePanel::ReceivePacket(item);
+    if (item == FCoolingWrite)
+        CoolingWriteReported(item);
+    if (item == FSequenceStartWrite)
+        SequenceStartReported(item);
+    if (FReadAll.Running() && FReadAllItems.contains(item))
+        ReadAllItemReported(item);
+}
+
+void TK7290Frm::ReadFailed(const TComQueueItem& item)
+{
+    // A field that shows two registers ("current / total") is marked through the first, which it is
+    // bound to, when either of them failed.
+    if (item.Field == QLatin1String("u16_AP_AnalysisTime"))
+        FieldStates->Failed(QStringLiteral("u16_CurrentAnalysisTime"), item.FailureText());
+    else if (item.Field == QLatin1String("u16_SetTemp"))
+        FieldStates->Failed(QStringLiteral("u16_Temperature"), item.FailureText());
+    TDevicePanel::ReadFailed(item);
 }
 
 void TK7290Frm::DecodeIdentityRecord(const QString& field, const TModBusTokens& tokens)
@@ -698,50 +827,86 @@ void TK7290Frm::acReadAllExecute()
 
 void TK7290Frm::UpdateData()
 {
-    if (FReadAll.Running() || !APPDataModule || UserState() == usNone)
+    if (FReadAll.Running() || !APPDataModule || UserState() == usNone || !PortOpen())
+        return;
+    FReadAllItems.clear();
+    FReadAllFailed.clear();
+    FReadAllCutOff = false;
+    for (const QString& field : ReadAllFields()) {
+        if (const TComQueueItemPtr item = QueueRead(field))
+            FReadAllItems << item;
+    }
+    FReadAll.Start(int(FReadAllItems.size()));
+    if (!FReadAll.Running())
         return;
     FProgress = new TK7290ProgressDlg(this);
+    FProgress->ProgressBar->setRange(0, FReadAll.Maximum());
+    FProgress->ProgressBar->setValue(0);
     FProgress->show();
     if (!FBusyCursor) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         FBusyCursor = true;
     }
-    acReadInfoExecute();
-    for (TSettingGroupId group : ReadAllGroups())
-        ReadGroup(group);
-    FReadAll.Start(APPDataModule->ComQueueCount());
-    FProgress->ProgressBar->setRange(0, FReadAll.Maximum());
-    FProgress->ProgressBar->setValue(0);
     ActionUpdater::RequestUpdate();
 }
 
-void TK7290Frm::ReadAllStateChanged()
+void TK7290Frm::ReadAllItemReported(const TComQueueItemPtr& item)
 {
-    if (!FReadAll.Running() || !APPDataModule)
-        return;
-    FReadAll.Update(APPDataModule->ComQueueCount(), false);
+    TModBusTokens tokens;
+    if (item->IsAnswered() && !item->IsRefused())
+        tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
+    const bool value = HasValue(*item, tokens);
+    if (!value) {
+        FReadAllFailed << item->Field;
+        FReadAllCutOff = FReadAllCutOff || !item->HasReply();
+    }
+    const bool last = FReadAll.Reported(value);
     if (FProgress)
         FProgress->ProgressBar->setValue(FReadAll.Position());
-    // Whether the last answer is in is looked at once the engine has finished what it is doing: the
-    // queue can be empty while its last request is about to go out.
-    if (FReadAllCheckPending)
-        return;
-    FReadAllCheckPending = true;
-    QTimer::singleShot(0, this, [this] {
-        FReadAllCheckPending = false;
-        if (APPDataModule &&
-            FReadAll.Update(APPDataModule->ComQueueCount(), APPDataModule->ComState() == csIdle))
-            EndReadAll();
-    });
+    if (last)
+        EndReadAll();
+}
+
+QString TK7290Frm::CaptionOf(const QString& field) const
+{
+    if (const QString caption = FieldStates->Caption(field); caption != field)
+        return caption;
+    if (const TSettingRow* row = FindSetting(field); row && !row->Caption.empty())
+        return FieldCaption(row->CaptionText());
+    return field;
 }
 
 void TK7290Frm::EndReadAll()
 {
+    const int reads = FReadAll.Maximum();
+    const int read = reads - FReadAll.Outstanding() - FReadAll.Failed();
+    const bool incomplete = FReadAll.Running() || FReadAll.Failed() > 0;
+    const bool told = !FReadAllItems.isEmpty(); // not when the window closes or nobody is logged in
     FReadAll.Stop();
+    FReadAllItems.clear();
     delete FProgress.data();
     if (FBusyCursor) {
         QApplication::restoreOverrideCursor();
         FBusyCursor = false;
     }
     ActionUpdater::RequestUpdate();
+    if (!incomplete || !told)
+        return;
+    if (FReadAllCutOff) {
+        // Told with the line's own notice, as one message.
+        FEndedWithTheLine
+            << QStringLiteral("\"Read All\", incomplete: %1 of %2 values read").arg(read).arg(reads);
+        TellLineEvent();
+        return;
+    }
+    QStringList captions;
+    for (const QString& field : FReadAllFailed)
+        captions << CaptionOf(field);
+    MessageBoxes::Notice(this,
+                         QStringLiteral("\"Read All\" is incomplete: %1 of %2 values could not be read (%3). "
+                                        "They keep what they showed before and are marked; the protocol "
+                                        "holds no new value for them.")
+                             .arg(reads - read)
+                             .arg(reads)
+                             .arg(captions.join(QStringLiteral(", "))));
 }

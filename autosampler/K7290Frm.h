@@ -57,7 +57,8 @@ public:
     std::int32_t FLastReag = 0;
     // The number picked by the last right click on the vial map; "Move to Vial" sends it.
     std::uint16_t FVialPos = 0;
-    // Cooling switched on from this panel (not read back from the instrument).
+    // Cooling switched on from this panel (not read back from the instrument): set once the instrument
+    // confirmed the set point, cleared once it confirmed the stop.
     bool FCoolStarted = false;
 
     // The motor-ready test; its ReadyTimer ticks once a second while a wait runs.
@@ -132,7 +133,7 @@ public:
     QAction* InitializetoHome1 = nullptr;
 
     // "Analysis Program" and "Sample Sequence".
-    bool FSequenceStarted = false; // started here and not stopped
+    bool FSequenceStarted = false; // started here (confirmed by the instrument) and not stopped
     QString FVialStr;              // " (10-20)" behind the current vial
     QString FInjStr;               // "/3" behind the current injection
     QTimer* SequenceTimer = nullptr;
@@ -191,13 +192,16 @@ public:
     // Opens the position teach dialog for one position; `readFirst` queues its position reads first.
     void OpenTeachDialog(const QString& caption, TPosType posType, bool readFirst);
 
-    // "Read All".
+    // "Read All": the identity and every settings group, followed by its own reads only. It ends when each
+    // of them was reported; the user hears when some brought no value.
     void acReadAllExecute();
     void UpdateData();
     bool IsReadingAll() const { return FReadAll.Running(); }
     TK7290ProgressDlg* ProgressDialog() const { return FProgress; }
+    const TReadAllProgress& ReadAllProgress() const { return FReadAll; }
 
-    // "Print Protocol...": the report window for the autosampler, printing the records as they are.
+    // "Print Protocol...": the report window for the autosampler, printing the records as they are; it is
+    // told which registers' last read failed.
     TPrintPreviewFrm* acPrintExecute();
     void acReadStatusExecute();
     void GetStatusTimerTimer();
@@ -237,8 +241,14 @@ public:
     // The decoders in dispatch order.
     const TReceiveDispatcher& Dispatcher() const { return FDispatcher; }
 
+    // Besides the skeleton's decoding: "Read All" counts its reads, the cooling state follows the
+    // confirmation of its writes.
+    void ReceivePacket(const TComQueueItemPtr& item) override;
+
 protected:
     void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
+    void ReadFailed(const TComQueueItem& item) override;
+    void LineNoticed(const QString& message) override;
     bool IsLoggedWhenSent(const TComQueueItemPtr& item) const override;
     bool IsLoggedWhenReceived(const TComQueueItemPtr& item) const override;
     void PortStateChanged() override;
@@ -282,8 +292,21 @@ private:
     TLabeledEdit* CreateInputEdit(const char* control, const QString& initial, QWidget* parent);
     QString CommandInputText(const QString& control) const;
 
-    void ReadAllStateChanged();
+    // Queues a read and returns its item; null when nothing was queued.
+    TComQueueItemPtr QueueRead(const QString& field);
+    // Binds every control that shows a register to it, so that a failed read marks it.
+    void BindFieldStates();
+    TUntouchedDigits UntouchedOf(const QStringList& fields) const;
+    void ReadAllItemReported(const TComQueueItemPtr& item);
     void EndReadAll();
+    // The caption a message names a register by.
+    QString CaptionOf(const QString& field) const;
+    void CoolingWriteReported(const TComQueueItemPtr& item);
+    void SequenceStartReported(const TComQueueItemPtr& item);
+    // The line closed or was lost: everything that drives the instrument stops, and the user hears once
+    // what ended with it; nothing starts again by itself.
+    void LineClosed();
+    void TellLineEvent();
     // A logoff ends whatever the panel runs (polls, a script, a motor-ready wait, "Read All").
     void UserLevelChanged();
     void EndWhatRuns();
@@ -294,14 +317,29 @@ private:
     std::array<QAction*, SettingGroupCount> FReadActions{};
     std::array<QAction*, SettingGroupCount> FWriteActions{};
     TReadAllProgress FReadAll;
+    QList<TComQueueItemPtr> FReadAllItems;
+    QStringList FReadAllFailed;
+    bool FReadAllCutOff = false; // some of its reads never went out: the line closed under it
     QPointer<TK7290ProgressDlg> FProgress;
     bool FBusyCursor = false;
-    bool FReadAllCheckPending = false;
+    // The cooling write on its way ("Start", or "Stop" when it switches off) and what it switches to.
+    TComQueueItemPtr FCoolingWrite;
+    bool FCoolingSwitchesOn = false;
+    // One message per event of the line: the engine's notice, the reason of a loss, what ended with it.
+    QString FLineNotice;
+    QString FLostReason;
+    QStringList FEndedWithTheLine;
+    bool FLineEventPending = false;
+    // The last good reading of a value shown as a pair ("current / total" in one field).
+    QString FTimeNow, FTimeTotal, FTempNow, FTempSet;
+    QString FVialStart; // the last start vial read, for FVialStr
     // The two reads of the last status poll; the next poll waits until they were answered.
     std::array<TComQueueItemPtr, 2> FPoll;
     // The reads of the last sequence status round; the next round waits until they were answered.
     QList<TComQueueItemPtr> FSequencePoll;
     bool FSequenceBusySeen = false; // the controller reported "BUSY" since "Start"
+    // The start command on its way: the sequence counts as started once the instrument confirmed it.
+    TComQueueItemPtr FSequenceStartWrite;
     TUserState FLevelApplied = usNone;
 };
 

@@ -4,6 +4,7 @@
 
 #include "autosampler/core/MotionCommands.h"
 #include "util/NumberFormat.h"
+#include "widgets/FieldStates.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/TriStateCheckBox.h"
 
@@ -514,4 +515,79 @@ void TK7290Frm::CreateStatusColumn()
     row->addWidget(Pager, 1);
     row->addWidget(StatusColumn, 0, Qt::AlignRight);
     central->addLayout(row, 1);
+}
+
+void TK7290Frm::BindFieldStates()
+{
+    const auto bind = [this](const QString& field, QWidget* control, const QString& caption) {
+        FieldStates->Bind(field, control, caption);
+    };
+    for (int id = 0; id < SettingGroupCount; ++id) {
+        for (const TSettingRow& row : SettingGroup(TSettingGroupId(id)).Rows) {
+            if (row.Kind != TSettingKind::RecordOnly)
+                bind(row.FieldName(), findChild<QWidget*>(row.ControlName()),
+                     FieldCaption(row.CaptionText()));
+        }
+    }
+
+    // The status column shows two blocks: a poll that brings nothing marks the rows of its block.
+    const QString status = QStringLiteral("STATUS_REGS");
+    for (QWidget* control : std::initializer_list<QWidget*>{ECyclesI, ECyclesS, ETemp, EInstRack, ESVial})
+        bind(status, control, QStringLiteral("Status"));
+    for (int axis = 0; axis < AxisCount; ++axis) {
+        bind(status, EMS[axis], QStringLiteral("Motor States"));
+        bind(status, ES[axis], QStringLiteral("Sensor States"));
+    }
+    for (QCheckBox* box : EDigitalIO)
+        bind(status, box, QStringLiteral("Digital I/O"));
+    for (QWidget* control : std::initializer_list<QWidget*>{EPosXAxis, EPosYAxis, EPosSyringe, EPosNA, EPosNI,
+                                                            EPosVI, EPosVS, EPosStatusVS, EPosSTatusVI})
+        bind(QStringLiteral("MOTORPOS_REGS"), control, QStringLiteral("Motor Positions"));
+
+    for (int i = 0; i < 8; ++i) {
+        bind(QStringLiteral("DeviceErrorCodeSW_Base%1").arg(i + 1), EBC[std::size_t(i)],
+             FieldCaption(EBC[std::size_t(i)]->Caption()));
+        bind(QStringLiteral("DeviceErrorCodeSW_Sub%1").arg(i + 1), ESC[std::size_t(i)],
+             FieldCaption(ESC[std::size_t(i)]->Caption()));
+    }
+    bind(QStringLiteral("DeviceErrorStringSW"), EEString, FieldCaption(EEString->Caption()));
+    bind(QStringLiteral("DeviceErrorCntSW"), EECount, FieldCaption(EECount->Caption()));
+
+    const std::pair<const char*, TLabeledEdit*> program[] = {
+        {"u32_Depth_NI", EAProgNI},
+        {"u32_Depth_NA", EAProgNA},
+        {"u16_WaitTime", EAProgWaitTime},
+        {"u16_InjectionVolume", EAProgInjectionVolume},
+        {"u16_AnalysisTime", EAProgAnalysisTime},
+        {"u16_Syringe_Speed_Sample", EAProgSSSample},
+        {"u16_Syringe_Speed_Wash", EAProgSSWash},
+        {"u16_Vial_Start", EStartVial},
+        {"u16_Vial_End", EEndVial},
+        {"u16_Injections", ENumInjections},
+        {"u32_SeqProgNumber", EAnalysisProg},
+        {"u16_ProgramState", SSeqState},
+        {"u16_CurrentVial", SVial},
+        {"u16_CurrentInjection", SInjection},
+        {"u16_CurrentWashCycle", SWashCycle},
+        {"u16_CurrentAnalysisTime", STime},
+        {"u16_Temperature", STemp},
+        {"u16_AP_RackTemperature", SRackTemp},
+        {"u16_AP_InjectionVolume", SVolume},
+        {"u16_VialError", SVialError},
+    };
+    for (const auto& [field, edit] : program)
+        bind(QLatin1String(field), edit, FieldCaption(edit->Caption()));
+    // The four wash counts are one register.
+    for (TLabeledEdit* wash : {EWashBWP, EWashBIP, EWashWP, EWashIP})
+        bind(QStringLiteral("u16_WashProgram"), wash, QStringLiteral("Wash Before/After Injection (WP/IP)"));
+}
+
+TUntouchedDigits TK7290Frm::UntouchedOf(const QStringList& fields) const
+{
+    TUntouchedDigits untouched;
+    for (const QString& field : fields) {
+        if (const std::optional<QString> digits = FieldStates->UntouchedDigits(field))
+            untouched.insert(field, *digits);
+    }
+    return untouched;
 }

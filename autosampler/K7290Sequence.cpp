@@ -66,7 +66,7 @@ void TK7290Frm::CreateSequenceActions()
     for (const auto& [caption, name] : actions) {
         QAction* action = NewAction(QLatin1String(caption), QLatin1String(name));
         if (QLatin1String(name) == QLatin1String("acStartSequence"))
-            Register(action, [this] { return PortOpen() && !FSequenceStarted; });
+            Register(action, [this] { return PortOpen() && !FSequenceStarted && !FSequenceStartWrite; });
         else if (QLatin1String(name) == QLatin1String("acStopSequence"))
             Register(action, [] { return true; });
         else
@@ -241,6 +241,16 @@ void TK7290Frm::acReadProgramExecute()
 
 void TK7290Frm::acWriteProgramExecute()
 {
+    const QStringList fields = {"u32_Depth_NI",
+                                "u32_Depth_NA",
+                                "u16_WaitTime",
+                                "u16_InjectionVolume",
+                                "u16_AnalysisTime",
+                                "u16_WashProgram",
+                                "u16_Syringe_Speed_Sample",
+                                "u16_Syringe_Speed_Wash"};
+    if (UserState() == usNone || !MayWrite(fields))
+        return;
     TProgramInput input;
     input.Number = cbProgNumber->currentIndex() + 1;
     input.DepthNI = EAProgNI->Text();
@@ -251,6 +261,7 @@ void TK7290Frm::acWriteProgramExecute()
     input.Wash = {EWashWP->Text(), EWashBWP->Text(), EWashIP->Text(), EWashBIP->Text()};
     input.SpeedSample = EAProgSSSample->Text();
     input.SpeedWash = EAProgSSWash->Text();
+    input.Untouched = UntouchedOf(fields);
     QueuePlan(PlanProgramWrite(input));
 }
 
@@ -291,7 +302,8 @@ void TK7290Frm::DecodeProgram(const TComQueueItem& item, const TModBusTokens& to
 
 TSequenceInput TK7290Frm::SequenceInput() const
 {
-    return {EStartVial->Text(), EEndVial->Text(), ENumInjections->Text(), EAnalysisProg->Text()};
+    return {EStartVial->Text(), EEndVial->Text(), ENumInjections->Text(), EAnalysisProg->Text(),
+            UntouchedOf(SequenceReadFields())};
 }
 
 void TK7290Frm::acReadSequenceExecute()
@@ -302,23 +314,38 @@ void TK7290Frm::acReadSequenceExecute()
 
 void TK7290Frm::acWriteSequenceExecute()
 {
+    if (UserState() == usNone || !MayWrite(SequenceReadFields()))
+        return;
     QueuePlan(PlanSequenceWrite(SequenceInput()));
 }
 
 void TK7290Frm::acStartSequenceExecute()
 {
-    if (UserState() == usNone)
+    // The sequence starts with the values shown: not with one that could not be read.
+    if (UserState() == usNone || FSequenceStartWrite || !MayWrite(SequenceReadFields()))
         return;
     const TCommandPlan plan = PlanSequenceStart(SequenceInput());
-    // Only a start command that goes out starts anything: a refused value leaves "Start" enabled.
-    if (plan.Complete()) {
-        FSequenceStarted = true;
+    if (plan.Complete())
         SVialError->SetText(QString());
+    // Only a start command the instrument confirmed starts anything: a refused value, a refused or
+    // unanswered write before it leave "Start" enabled and nothing polled.
+    const TComQueueItemPtr before = TxItem;
+    if (QueuePlan(plan) && TxItem != before)
+        FSequenceStartWrite = TxItem;
+    ActionUpdater::RequestUpdate();
+}
+
+void TK7290Frm::SequenceStartReported(const TComQueueItemPtr& item)
+{
+    FSequenceStartWrite.reset();
+    if (item->IsConfirmedWrite()) {
+        FSequenceStarted = true;
+        FSequenceBusySeen = false;
+        if (PortOpen())
+            SequenceTimer->start();
+    } else if (!item->HasReply() && !PortOpen()) {
+        FEndedWithTheLine << QStringLiteral("the sequence was not started");
     }
-    if (!QueuePlan(plan))
-        return;
-    FSequenceBusySeen = false;
-    SequenceTimer->start();
     ActionUpdater::RequestUpdate();
 }
 
@@ -327,6 +354,7 @@ void TK7290Frm::acStopSequenceExecute()
     if (UserState() == usNone)
         return;
     FSequenceStarted = false;
+    FSequenceStartWrite.reset(); // a start still on its way starts no poll
     SequenceTimer->stop();
     SendTxCOMItem(QStringLiteral("K7180CmdsUser_StopProgram"), QStringLiteral("0001"));
     ActionUpdater::RequestUpdate();
@@ -375,10 +403,14 @@ void TK7290Frm::DecodeSequence(const TComQueueItem& item, const TModBusTokens& t
     const QString value = QString::number(Hex2Dec(tokens.Data));
     if (item.Field == QLatin1String("u16_Vial_Start")) {
         EStartVial->SetText(value);
+        FVialStart = value;
         FVialStr = QStringLiteral(" (") + value + QLatin1Char('-');
     } else if (item.Field == QLatin1String("u16_Vial_End")) {
         EEndVial->SetText(value);
-        FVialStr += value + QLatin1Char(')');
+        // Built from the last start read, so that a start read that failed leaves no half range behind.
+        FVialStr = FVialStart.isNull()
+                       ? FVialStr + value + QLatin1Char(')')
+                       : QStringLiteral(" (") + FVialStart + QLatin1Char('-') + value + QLatin1Char(')');
     } else if (item.Field == QLatin1String("u16_Injections")) {
         ENumInjections->SetText(value);
         FInjStr = QLatin1Char('/') + value;
@@ -389,17 +421,18 @@ void TK7290Frm::DecodeSequence(const TComQueueItem& item, const TModBusTokens& t
 
 void TK7290Frm::DecodeSequenceStatus(const TComQueueItem& item, const TModBusTokens& tokens)
 {
-    // A timed-out read shows 0 ("IDLE" for the state) and adds no failing vial.
     const std::int32_t value = Hex2Dec(tokens.Data);
     const QString& field = item.Field;
-    const QString total = QStringLiteral(" / ");
+    // A pair shown in one field keeps the other half's last good reading.
+    const auto pair = [](const QString& now, const QString& total) {
+        return total.isNull() ? now : now + QStringLiteral(" / ") + total;
+    };
     if (field == QLatin1String("u16_ProgramState")) {
         SSeqState->SetText(ProgramStateText(value));
-        // The poll ends when the controller reports it is idle again after a sequence ran; a read that
-        // brought no answer says nothing about the controller.
-        if (HasValue(item, tokens) && value == 1)
+        // The poll ends when the controller reports it is idle again after a sequence ran.
+        if (value == 1)
             FSequenceBusySeen = true;
-        else if (HasValue(item, tokens) && value == 0 && FSequenceBusySeen)
+        else if (value == 0 && FSequenceBusySeen)
             SequenceTimer->stop();
     } else if (field == QLatin1String("u16_CurrentVial")) {
         SVial->SetText(QString::number(value) + FVialStr);
@@ -408,13 +441,17 @@ void TK7290Frm::DecodeSequenceStatus(const TComQueueItem& item, const TModBusTok
     } else if (field == QLatin1String("u16_CurrentWashCycle")) {
         SWashCycle->SetText(QString::number(value));
     } else if (field == QLatin1String("u16_CurrentAnalysisTime")) {
-        STime->SetText(Tenths(value));
+        FTimeNow = Tenths(value);
+        STime->SetText(pair(FTimeNow, FTimeTotal));
     } else if (field == QLatin1String("u16_AP_AnalysisTime")) {
-        STime->SetText(STime->Text() + total + Tenths(value));
+        FTimeTotal = Tenths(value);
+        STime->SetText(pair(FTimeNow.isNull() ? STime->Text() : FTimeNow, FTimeTotal));
     } else if (field == QLatin1String("u16_Temperature")) {
-        STemp->SetText(Tenths(value));
+        FTempNow = Tenths(value);
+        STemp->SetText(pair(FTempNow, FTempSet));
     } else if (field == QLatin1String("u16_SetTemp")) {
-        STemp->SetText(STemp->Text() + total + Tenths(value));
+        FTempSet = Tenths(value);
+        STemp->SetText(pair(FTempNow.isNull() ? STemp->Text() : FTempNow, FTempSet));
     } else if (field == QLatin1String("u16_AP_RackTemperature")) {
         SRackTemp->SetText(Tenths(value));
     } else if (field == QLatin1String("u16_AP_InjectionVolume")) {

@@ -1,12 +1,15 @@
 #include "autosampler/K7290SetPosDlg.h"
 #include "autosampler/QueuePlan.h"
+#include "autosampler/core/TypedValues.h"
 
 #include "comm/APPDataModule.h"
 #include "comm/RegisterTransaction.h"
 #include "modbus/Modbus.h"
 #include "modbus/ModbusCodec.h"
+#include "panels/DevicePanel.h"
 #include "util/StrUtils.h"
 #include "widgets/ActionUpdater.h"
+#include "widgets/FieldStates.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/MessageBoxes.h"
 
@@ -54,7 +57,8 @@ QGroupBox* MoveGroup(const QString& title, const char* moveName, const char* hom
 } // namespace
 
 TSetPosDlg::TSetPosDlg(QWidget* parent)
-    : QDialog(parent), EPosX(MmEdit(QStringLiteral("Position (X-Axis):"), "EPosX", this)),
+    : QDialog(parent), FieldStates(new TFieldStates(this)),
+      EPosX(MmEdit(QStringLiteral("Position (X-Axis):"), "EPosX", this)),
       EPosY(MmEdit(QStringLiteral("Position (Y-Axis):"), "EPosY", this)),
       EDepthNA(MmEdit(QStringLiteral("Depth (Air Needle):"), "EDepthNA", this)),
       EDepthNI(MmEdit(QStringLiteral("Depth (Injection Needle):"), "EDepthNI", this)),
@@ -113,14 +117,39 @@ TSetPosDlg::TSetPosDlg(QWidget* parent)
     connect(BitBtn5, &QPushButton::clicked, this, &TSetPosDlg::BitBtn5Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TSetPosDlg::BitBtn6Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    // Nothing moves or is written without a user; closing is always possible.
+    // Nothing moves or is written without a user and an open line; closing is always possible.
     for (QPushButton* button :
          {btnRead, btnWrite, BitBtn1, BitBtn2, btnMove, btnHome, BitBtn3, BitBtn4, BitBtn5, BitBtn6})
         ActionUpdater::Register(
-            button, [] { return APPDataModule && APPDataModule->UserState() != usNone; }, this);
+            button, [this] { return MaySend(); }, this);
+    BindEdits();
 }
 
 TSetPosDlg::~TSetPosDlg() = default;
+
+bool TSetPosDlg::MaySend() const
+{
+    return APPDataModule && APPDataModule->UserState() != usNone && APPDataModule->ComPort1->Connected();
+}
+
+void TSetPosDlg::SetPosType(int posType)
+{
+    FPosType = posType;
+    BindEdits();
+}
+
+void TSetPosDlg::BindEdits()
+{
+    const std::optional<TTeachRegisters> registers = TeachRegisters(FPosType);
+    if (!registers)
+        return;
+    const std::pair<const char*, TLabeledEdit*> edits[] = {{registers->X, EPosX},
+                                                           {registers->Y, EPosY},
+                                                           {registers->DepthNI, EDepthNI},
+                                                           {registers->DepthNA, EDepthNA}};
+    for (const auto& [field, edit] : edits)
+        FieldStates->Bind(QLatin1String(field), edit, FieldCaption(edit->Caption()));
+}
 
 void TSetPosDlg::showEvent(QShowEvent* event)
 {
@@ -169,7 +198,7 @@ bool TSetPosDlg::SendTxCOMItem(const QString& field, const QString& data)
 
 bool TSetPosDlg::QueuePlan(const TCommandPlan& plan)
 {
-    if (!APPDataModule || APPDataModule->UserState() == usNone)
+    if (!MaySend())
         return false;
     FBatch = std::make_shared<TComBatch>();
     return QueuePlanOf(
@@ -179,7 +208,26 @@ bool TSetPosDlg::QueuePlan(const TCommandPlan& plan)
 
 TTeachInput TSetPosDlg::Input() const
 {
-    return {EPosX->Text(), EPosY->Text(), EDepthNI->Text(), EDepthNA->Text()};
+    TTeachInput input{EPosX->Text(), EPosY->Text(), EDepthNI->Text(), EDepthNA->Text()};
+    if (const std::optional<TTeachRegisters> registers = TeachRegisters(FPosType)) {
+        for (const char* name : {registers->X, registers->Y, registers->DepthNI, registers->DepthNA}) {
+            const QString field = QLatin1String(name);
+            if (const std::optional<QString> digits = FieldStates->UntouchedDigits(field))
+                input.Untouched.insert(field, *digits);
+        }
+    }
+    return input;
+}
+
+void TSetPosDlg::WritePair(const TCommandPlan& plan, const QStringList& fields)
+{
+    if (!MaySend())
+        return;
+    if (const QString refusal = FieldStates->StaleRefusal(fields); !refusal.isEmpty()) {
+        MessageBoxes::Error(this, refusal);
+        return;
+    }
+    QueuePlan(plan);
 }
 
 void TSetPosDlg::btnReadClick()
@@ -189,7 +237,9 @@ void TSetPosDlg::btnReadClick()
 
 void TSetPosDlg::btnWriteClick()
 {
-    QueuePlan(PlanTeachPositionWrite(FPosType, Input()));
+    if (const std::optional<TTeachRegisters> registers = TeachRegisters(FPosType))
+        WritePair(PlanTeachPositionWrite(FPosType, Input()),
+                  {QLatin1String(registers->X), QLatin1String(registers->Y)});
 }
 
 void TSetPosDlg::BitBtn2Click()
@@ -199,7 +249,9 @@ void TSetPosDlg::BitBtn2Click()
 
 void TSetPosDlg::BitBtn1Click()
 {
-    QueuePlan(PlanTeachDepthWrite(FPosType, Input()));
+    if (const std::optional<TTeachRegisters> registers = TeachRegisters(FPosType))
+        WritePair(PlanTeachDepthWrite(FPosType, Input()),
+                  {QLatin1String(registers->DepthNI), QLatin1String(registers->DepthNA)});
 }
 
 void TSetPosDlg::btnMoveClick()
@@ -234,19 +286,29 @@ void TSetPosDlg::BitBtn6Click()
 
 void TSetPosDlg::ReceivePacket(const TComQueueItemPtr& item)
 {
-    if (!item || item->Access != mbaRead || !item->HasReply())
+    if (!item)
         return;
-    if (item->IsTimeout) {
-        IsTimeOut = true;
+    if (item->Access == mbaWrite) {
+        // A refused or unanswered write is told once per button; the writes after it were held back.
+        if (item->HasReply() && !item->IsConfirmedWrite() && !(item->Batch && item->Batch->Told)) {
+            if (item->Batch)
+                item->Batch->Told = true;
+            MessageBoxes::Notice(this, WriteFailureText(*item, FieldStates->Caption(item->Field)));
+        }
         return;
     }
-    IsTimeOut = false;
     const std::optional<TTeachEdit> edit = TeachEditOf(item->Field);
-    if (!edit)
+    TModBusTokens tokens;
+    if (item->IsAnswered() && !item->IsRefused())
+        tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
+    if (item->HasReply())
+        IsTimeOut = item->IsTimeout;
+    // A read that brought no value (no answer, an exception, not sent) leaves the edit as it is, marked.
+    if (!TDevicePanel::HasValue(*item, tokens)) {
+        FieldStates->Failed(item->Field, item->FailureText());
         return;
-    const TModBusTokens tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
-    // An exception answer carries no position; the edit keeps what it shows.
-    if (IsExceptionAnswer(item->RxBuffer) || tokens.Data.isEmpty())
+    }
+    if (!edit)
         return;
     const QString shown = TeachShown(*edit, Hex2Dec(tokens.Data));
     switch (*edit) {
@@ -263,4 +325,5 @@ void TSetPosDlg::ReceivePacket(const TComQueueItemPtr& item)
         EDepthNA->SetText(shown);
         break;
     }
+    FieldStates->Answered(item->Field, tokens.Data);
 }

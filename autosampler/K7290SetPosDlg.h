@@ -1,6 +1,9 @@
 // The position teach dialog: reads, writes and tries out one of the autosampler's fixed positions (X/Y
 // and the two needle depths). It gets the answers to its own requests, whatever else is running; the
-// frames it sends and their answers go to the autosampler window's log.
+// frames it sends and their answers go to the autosampler window's log. Its edits follow the panel's
+// rules: a read that brought no value changes nothing and marks the edit, a "Write" with a marked edit
+// sends nothing, an edit nobody changed since it was read goes back as the digits read, and a write the
+// instrument refused or left unanswered is told.
 #pragma once
 
 #include "autosampler/core/TeachPositions.h"
@@ -11,6 +14,7 @@
 
 #include <memory>
 
+class TFieldStates;
 class TLabeledEdit;
 class TModbus;
 class QPushButton;
@@ -24,10 +28,13 @@ public:
 
     // Which position is taught; any other value makes the read and write buttons do nothing.
     int PosType() const { return FPosType; }
-    void SetPosType(int posType) { FPosType = posType; }
+    void SetPosType(int posType);
 
     TComQueueItemPtr TxItem;
+    // The last read of the dialog timed out.
     bool IsTimeOut = false;
+    // Where each edit's value came from, by register.
+    TFieldStates* const FieldStates;
 
     TLabeledEdit* EPosX;
     TLabeledEdit* EPosY;
@@ -56,6 +63,10 @@ private:
     bool QueuePlan(const TCommandPlan& plan);
     void Queue(const TComQueueItemPtr& item);
     TTeachInput Input() const;
+    // The "Write" of two registers: refused with a message while one of them is marked.
+    void WritePair(const TCommandPlan& plan, const QStringList& fields);
+    void BindEdits();
+    bool MaySend() const;
 
     std::unique_ptr<TModbus> ModBus;
     int FPosType = ptStart1;

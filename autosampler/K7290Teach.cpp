@@ -123,7 +123,7 @@ void TK7290Frm::OpenTeachDialog(const QString& caption, TPosType posType, bool r
 {
     if (SetPosDlg)
         return; // it is modal; a second one would take the answers from the first
-    if (UserState() == usNone)
+    if (UserState() == usNone || !PortOpen())
         return;
     auto* dialog = new TSetPosDlg(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

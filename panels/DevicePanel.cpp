@@ -837,7 +837,13 @@ void TDevicePanel::WriteFailed(const TComQueueItem& item)
 {
     if (item.Batch && item.Batch->Told)
         return;
-    const QString caption = FieldStates->Caption(item.Field);
+    if (item.Batch)
+        item.Batch->Told = true;
+    MessageBoxes::Notice(this, WriteFailureText(item, FieldStates->Caption(item.Field)));
+}
+
+QString WriteFailureText(const TComQueueItem& item, const QString& caption)
+{
     QString text = item.IsRefused()
                        ? QStringLiteral("\"%1\" was not stored: the instrument refused it (%2).")
                              .arg(caption, ExceptionText(ExceptionCodeOf(item.RxBuffer)))
@@ -845,7 +851,6 @@ void TDevicePanel::WriteFailed(const TComQueueItem& item)
                                         "whether the value was stored.")
                              .arg(caption);
     if (item.Batch) {
-        item.Batch->Told = true;
         const int before = item.Batch->Confirmed;
         const int after = item.Batch->Writes - item.Batch->Confirmed - 1;
         if (before == 1)
@@ -857,7 +862,7 @@ void TDevicePanel::WriteFailed(const TComQueueItem& item)
         else if (after > 1)
             text += QStringLiteral(" The %1 writes after it were not sent.").arg(after);
     }
-    MessageBoxes::Notice(this, text);
+    return text;
 }
 
 void TDevicePanel::LogReceivedPacket(const TComQueueItemPtr& item)

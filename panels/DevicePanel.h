@@ -248,3 +248,8 @@ protected:
     // without a protocol keeps its identity in its window.
     bool FStoresIdentity = true;
 };
+
+// What the user hears about a write the instrument refused or left unanswered: the field by `caption`,
+// the reason, and, for a write of a command (its batch), how many of its writes were stored before it and
+// how many after it were not sent. A window that queues its own writes tells them the same way.
+QString WriteFailureText(const TComQueueItem& item, const QString& caption);

@@ -3,6 +3,9 @@
 #include "util/StrUtils.h"
 #include "util/Units.h"
 
+#include <cmath>
+#include <limits>
+
 QString AxisShortName(TAxis axis)
 {
     static const char* const names[AxisCount] = {"Y", "NA", "NI", "X", "VI", "S", "VS"};
@@ -28,6 +31,10 @@ qint64 NeedleSteps(double mm)
 
 qint64 NeedleMoveSteps(double mm)
 {
+    // Single precision holds every step count a register can take; a value it cannot hold (converting
+    // it would be undefined) is far out of range anyway and saturates as the double does.
+    if (!(std::fabs(mm) <= double(std::numeric_limits<float>::max()) / Units::StepsPerMmNeedle))
+        return RoundHalfEven(mm * Units::StepsPerMmNeedle);
     const auto typed = static_cast<float>(mm);
     const auto steps = static_cast<float>(RoundHalfEven(double(typed) * Units::StepsPerMmNeedle));
     return RoundHalfEven(double(steps));

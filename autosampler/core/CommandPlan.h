@@ -5,6 +5,7 @@
 
 #include "modbus/ModbusTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -31,3 +32,7 @@ struct TCommandPlan
         return writes;
     }
 };
+
+// Registers whose controls nobody changed since they were read, with the digits that were read: their
+// writes send those digits back as they are, never a value converted again from a rounded display.
+using TUntouchedDigits = QHash<QString, QString>;

@@ -1,22 +1,27 @@
 #include "autosampler/core/ReadAllProgress.h"
 
-void TReadAllProgress::Start(int queueCount)
+void TReadAllProgress::Start(int reads)
 {
-    FRunning = true;
-    FMaximum = queueCount;
+    FRunning = reads > 0;
+    FMaximum = reads;
+    FOutstanding = reads;
+    FFailed = 0;
     FPosition = 0;
     FThreshold = FirstThreshold;
 }
 
-bool TReadAllProgress::Update(int queueCount, bool lineIdle)
+bool TReadAllProgress::Reported(bool gotValue)
 {
-    if (!FRunning)
+    if (!FRunning || FOutstanding <= 0)
         return false;
-    if (queueCount > 0 && queueCount < FThreshold) {
+    --FOutstanding;
+    if (!gotValue)
+        ++FFailed;
+    if (FOutstanding > 0 && FOutstanding < FThreshold) {
         ++FPosition;
-        FThreshold = queueCount;
+        FThreshold = FOutstanding;
     }
-    if (queueCount > 0 || !lineIdle)
+    if (FOutstanding > 0)
         return false;
     FRunning = false;
     return true;

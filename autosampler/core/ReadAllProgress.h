@@ -1,8 +1,8 @@
-// The progress of "Read All", worked out from the queue count as the engine reports it: the bar's maximum
-// is the count right after the reads were queued, and the bar steps by one each time the count falls
-// below the threshold, which starts at 68 and then follows the count (75 reads: the first step comes
-// when 67 are left). The load is over once the queue is empty and the last answer is in; anything queued
-// meanwhile is waited for too.
+// The progress of "Read All", counted over its own reads only: whatever else is queued meanwhile (a
+// poll, a script, the teach dialog) neither holds the load up nor ends it. The bar's maximum is the
+// number of reads; the bar steps by one each time the reads still outstanding fall below the threshold,
+// which starts at 68 and then follows that number (75 reads: the first step comes when 67 are left).
+// The load ends when every one of its reads was reported; it is complete only when each brought a value.
 #pragma once
 
 class TReadAllProgress
@@ -10,18 +10,25 @@ class TReadAllProgress
 public:
     static constexpr int FirstThreshold = 68;
 
-    void Start(int queueCount);
-    // The queue count or the line changed. Returns true when the load has just ended.
-    bool Update(int queueCount, bool lineIdle);
+    void Start(int reads);
+    // One of the load's reads was reported, with a value or without. Returns true when it was the last.
+    bool Reported(bool gotValue);
     void Stop() { FRunning = false; }
 
     bool Running() const { return FRunning; }
     int Maximum() const { return FMaximum; }
     int Position() const { return FPosition; }
+    // Reads not reported yet.
+    int Outstanding() const { return FOutstanding; }
+    // Reads reported without a value.
+    int Failed() const { return FFailed; }
+    bool Complete() const { return !FRunning && FOutstanding == 0 && FFailed == 0; }
 
 private:
     bool FRunning = false;
     int FMaximum = 0;
+    int FOutstanding = 0;
+    int FFailed = 0;
     int FPosition = 0;
     int FThreshold = FirstThreshold;
 };

@@ -28,9 +28,9 @@ TTypedField IntegerField(const char* caption, bool wide)
 }
 
 bool Write(TCommandPlan& plan, const char* field, const QString& text, const TTypedField& typed, int digits,
-           const QLocale& locale)
+           const QLocale& locale, const TUntouchedDigits& untouched = {})
 {
-    return WriteTyped(plan, QString::fromLatin1(field), text, typed, digits, locale);
+    return WriteTypedOrRead(plan, QString::fromLatin1(field), text, typed, digits, untouched, locale);
 }
 
 const char* const SequenceStatusReads[] = {
@@ -78,8 +78,12 @@ std::optional<int> WashCount(TCommandPlan& plan, const char* caption, const QStr
 }
 
 bool WriteSpeed(TCommandPlan& plan, const char* field, const char* caption, const QString& text,
-                const QLocale& locale)
+                const QLocale& locale, const TUntouchedDigits& untouched)
 {
+    if (const auto read = untouched.constFind(QString::fromLatin1(field)); read != untouched.constEnd()) {
+        plan.Write(QString::fromLatin1(field), *read);
+        return true;
+    }
     const std::optional<double> percent = ParseFloat(text, locale);
     if (!percent) {
         RefusePlan(plan, NotAFloatMessage(text), true);
@@ -99,6 +103,25 @@ bool WriteSpeed(TCommandPlan& plan, const char* field, const char* caption, cons
     }
     plan.Write(QString::fromLatin1(field),
                Dec2Hex(static_cast<std::int32_t>(SyringeSpeedRegister(*percent)), 4));
+    return true;
+}
+
+bool WriteWash(TCommandPlan& plan, const TWashCountsText& wash, const QLocale& locale)
+{
+    TWashCounts counts;
+    const std::pair<const char*, std::pair<const QString*, int*>> washes[] = {
+        {"Wash After Injection (WP):", {&wash.AfterWP, &counts.AfterWP}},
+        {"Wash Before Injection (WP):", {&wash.BeforeWP, &counts.BeforeWP}},
+        {"Wash After Injection (IP):", {&wash.AfterIP, &counts.AfterIP}},
+        {"Wash Before Injection (IP):", {&wash.BeforeIP, &counts.BeforeIP}},
+    };
+    for (const auto& [caption, field] : washes) {
+        const std::optional<int> count = WashCount(plan, caption, *field.first, locale);
+        if (!count)
+            return false;
+        *field.second = *count;
+    }
+    plan.Write(QStringLiteral("u16_WashProgram"), Dec2Hex(WashWord(counts), 4));
     return true;
 }
 
@@ -146,35 +169,30 @@ TCommandPlan PlanProgramWrite(const TProgramInput& input, const QLocale& locale)
 {
     TCommandPlan plan;
     plan.Write(QStringLiteral("u32_ProgNumber"), Dec2Hex(input.Number, 8));
+    const TUntouchedDigits& untouched = input.Untouched;
     const bool numbers =
         Write(plan, "u32_Depth_NI", input.DepthNI,
-              NumberField("Depth (Injection Needle):", " mm", TConversion::Needle, true), 8, locale) &&
+              NumberField("Depth (Injection Needle):", " mm", TConversion::Needle, true), 8, locale,
+              untouched) &&
         Write(plan, "u32_Depth_NA", input.DepthNA,
-              NumberField("Depth (Air Needle):", " mm", TConversion::Needle, true), 8, locale) &&
+              NumberField("Depth (Air Needle):", " mm", TConversion::Needle, true), 8, locale, untouched) &&
         Write(plan, "u16_WaitTime", input.WaitTime,
-              NumberField("Wait Time:", " min.", TConversion::Tenths, false), 4, locale) &&
+              NumberField("Wait Time:", " min.", TConversion::Tenths, false), 4, locale, untouched) &&
         Write(plan, "u16_InjectionVolume", input.InjectionVolume,
-              NumberField("Injection Volume:", " µl", TConversion::Tenths, false), 4, locale) &&
+              NumberField("Injection Volume:", " µl", TConversion::Tenths, false), 4, locale, untouched) &&
         Write(plan, "u16_AnalysisTime", input.AnalysisTime,
-              NumberField("Analysis Time:", " min.", TConversion::Tenths, false), 4, locale);
+              NumberField("Analysis Time:", " min.", TConversion::Tenths, false), 4, locale, untouched);
     if (!numbers)
         return plan;
-    TWashCounts counts;
-    const std::pair<const char*, std::pair<const QString*, int*>> washes[] = {
-        {"Wash After Injection (WP):", {&input.Wash.AfterWP, &counts.AfterWP}},
-        {"Wash Before Injection (WP):", {&input.Wash.BeforeWP, &counts.BeforeWP}},
-        {"Wash After Injection (IP):", {&input.Wash.AfterIP, &counts.AfterIP}},
-        {"Wash Before Injection (IP):", {&input.Wash.BeforeIP, &counts.BeforeIP}},
-    };
-    for (const auto& [caption, wash] : washes) {
-        const std::optional<int> count = WashCount(plan, caption, *wash.first, locale);
-        if (!count)
-            return plan;
-        *wash.second = *count;
-    }
-    plan.Write(QStringLiteral("u16_WashProgram"), Dec2Hex(WashWord(counts), 4));
-    if (!WriteSpeed(plan, "u16_Syringe_Speed_Sample", "Syringe Speed (Sample):", input.SpeedSample, locale) ||
-        !WriteSpeed(plan, "u16_Syringe_Speed_Wash", "Syringe Speed (Wash):", input.SpeedWash, locale))
+    if (const auto read = untouched.constFind(QStringLiteral("u16_WashProgram"));
+        read != untouched.constEnd())
+        plan.Write(QStringLiteral("u16_WashProgram"), *read);
+    else if (!WriteWash(plan, input.Wash, locale))
+        return plan;
+    if (!WriteSpeed(plan, "u16_Syringe_Speed_Sample", "Syringe Speed (Sample):", input.SpeedSample, locale,
+                    untouched) ||
+        !WriteSpeed(plan, "u16_Syringe_Speed_Wash", "Syringe Speed (Wash):", input.SpeedWash, locale,
+                    untouched))
         return plan;
     plan.Write(QStringLiteral("K7180CmdsUser_SaveProgram"), QStringLiteral("0000"));
     return plan;
@@ -196,12 +214,15 @@ QString ProgramFieldText(const QString& field, qint64 registerValue, const QLoca
 TCommandPlan PlanSequenceWrite(const TSequenceInput& input, const QLocale& locale)
 {
     TCommandPlan plan;
+    const TUntouchedDigits& untouched = input.Untouched;
     static_cast<void>(
-        Write(plan, "u16_Vial_Start", input.StartVial, IntegerField("Start Vial:", false), 4, locale) &&
-        Write(plan, "u16_Vial_End", input.EndVial, IntegerField("End Vial", false), 4, locale) &&
-        Write(plan, "u16_Injections", input.Injections, IntegerField("# of Injections:", false), 4, locale) &&
-        Write(plan, "u32_SeqProgNumber", input.Program, IntegerField("Analysis Program-#:", true), 8,
-              locale));
+        Write(plan, "u16_Vial_Start", input.StartVial, IntegerField("Start Vial:", false), 4, locale,
+              untouched) &&
+        Write(plan, "u16_Vial_End", input.EndVial, IntegerField("End Vial", false), 4, locale, untouched) &&
+        Write(plan, "u16_Injections", input.Injections, IntegerField("# of Injections:", false), 4, locale,
+              untouched) &&
+        Write(plan, "u32_SeqProgNumber", input.Program, IntegerField("Analysis Program-#:", true), 8, locale,
+              untouched));
     return plan;
 }
 
@@ -221,11 +242,14 @@ QStringList SequenceStatusFields()
 TCommandPlan PlanSequenceStart(const TSequenceInput& input, const QLocale& locale)
 {
     TCommandPlan plan;
+    const TUntouchedDigits& untouched = input.Untouched;
     const bool written =
         Write(plan, "u32_ProgNumber", input.Program, IntegerField("Analysis Program-#:", true), 8, locale) &&
-        Write(plan, "u16_Vial_Start", input.StartVial, IntegerField("Start Vial:", false), 4, locale) &&
-        Write(plan, "u16_Vial_End", input.EndVial, IntegerField("End Vial", false), 4, locale) &&
-        Write(plan, "u16_Injections", input.Injections, IntegerField("# of Injections:", false), 4, locale);
+        Write(plan, "u16_Vial_Start", input.StartVial, IntegerField("Start Vial:", false), 4, locale,
+              untouched) &&
+        Write(plan, "u16_Vial_End", input.EndVial, IntegerField("End Vial", false), 4, locale, untouched) &&
+        Write(plan, "u16_Injections", input.Injections, IntegerField("# of Injections:", false), 4, locale,
+              untouched);
     if (!written)
         return plan;
     for (const char* field : {"u16_Vial_Start", "u16_Vial_End", "u16_Injections"})

@@ -54,6 +54,9 @@ struct TProgramInput
     TWashCountsText Wash;
     QString SpeedSample;
     QString SpeedWash;
+    // Registers whose fields nobody changed since they were read (the wash word counts as one, for its
+    // four fields): written back as read.
+    TUntouchedDigits Untouched = {};
 };
 
 // "Write" of a program: the nine registers of the working set, then the command that stores them under
@@ -71,6 +74,8 @@ struct TSequenceInput
     QString EndVial;
     QString Injections;
     QString Program;
+    // Registers of the four fields that nobody changed since they were read: written back as read.
+    TUntouchedDigits Untouched = {};
 };
 
 // "Start": the program number, the three sequence values, their read-backs, then the start command.

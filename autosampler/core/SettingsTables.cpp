@@ -171,31 +171,37 @@ const TSettingRow InterfaceRows[] = {
 };
 
 const TSettingRow InjectionPortRows[] = {
-    {"u32_IPort_Depth_NI", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+    {"u32_IPort_Depth_NI", "", "Injection Port Depth (I-Needle):", K::RecordOnly, C::Needle, 1, 6, "", "",
      &K7180_Data_PosIPort.u32_IPort_Depth_NI},
-    {"u32_IPort_Depth_NA", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+    {"u32_IPort_Depth_NA", "", "Injection Port Depth (Air-Needle):", K::RecordOnly, C::Needle, 1, 6, "", "",
      &K7180_Data_PosIPort.u32_IPort_Depth_NA},
-    {"u16_IPort_PosX", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_PosIPort.u16_IPort_PosX},
-    {"u16_IPort_PosY", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_PosIPort.u16_IPort_PosY},
+    {"u16_IPort_PosX", "", "Injection Port Position (X-Axis):", K::RecordOnly, C::XY, 1, 4, "", "",
+     &K7180_Data_PosIPort.u16_IPort_PosX},
+    {"u16_IPort_PosY", "", "Injection Port Position (Y-Axis):", K::RecordOnly, C::XY, 1, 4, "", "",
+     &K7180_Data_PosIPort.u16_IPort_PosY},
 };
 
 const TSettingRow WashPortRows[] = {
-    {"u32_WPort_Depth_NI", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+    {"u32_WPort_Depth_NI", "", "Wash Port Depth (I-Needle):", K::RecordOnly, C::Needle, 1, 6, "", "",
      &K7180_Data_PosWPort.u32_WPort_Depth_NI},
-    {"u32_WPort_Depth_NA", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+    {"u32_WPort_Depth_NA", "", "Wash Port Depth (Air-Needle):", K::RecordOnly, C::Needle, 1, 6, "", "",
      &K7180_Data_PosWPort.u32_WPort_Depth_NA},
-    {"u16_WPort_PosX", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_PosWPort.u16_WPort_PosX},
-    {"u16_WPort_PosY", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_PosWPort.u16_WPort_PosY},
+    {"u16_WPort_PosX", "", "Wash Port Position (X-Axis):", K::RecordOnly, C::XY, 1, 4, "", "",
+     &K7180_Data_PosWPort.u16_WPort_PosX},
+    {"u16_WPort_PosY", "", "Wash Port Position (Y-Axis):", K::RecordOnly, C::XY, 1, 4, "", "",
+     &K7180_Data_PosWPort.u16_WPort_PosY},
 };
 
 // The variable position is the needle service position; its record has the injection port's layout.
 const TSettingRow ServicePortRows[] = {
-    {"u32_VPos_Depth_NI", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+    {"u32_VPos_Depth_NI", "", "Service Position Depth (I-Needle):", K::RecordOnly, C::Needle, 1, 6, "", "",
      &K7180_Data_VarPos.u32_IPort_Depth_NI},
-    {"u32_VPos_Depth_NA", "", "", K::RecordOnly, C::Needle, 1, 6, "", "",
+    {"u32_VPos_Depth_NA", "", "Service Position Depth (Air-Needle):", K::RecordOnly, C::Needle, 1, 6, "", "",
      &K7180_Data_VarPos.u32_IPort_Depth_NA},
-    {"u16_VPos_PosX", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_VarPos.u16_IPort_PosX},
-    {"u16_VPos_PosY", "", "", K::RecordOnly, C::XY, 1, 4, "", "", &K7180_Data_VarPos.u16_IPort_PosY},
+    {"u16_VPos_PosX", "", "Service Position Position (X-Axis):", K::RecordOnly, C::XY, 1, 4, "", "",
+     &K7180_Data_VarPos.u16_IPort_PosX},
+    {"u16_VPos_PosY", "", "Service Position Position (Y-Axis):", K::RecordOnly, C::XY, 1, 4, "", "",
+     &K7180_Data_VarPos.u16_IPort_PosY},
 };
 
 const std::array<TSettingGroup, SettingGroupCount> Groups = {{
@@ -262,6 +268,16 @@ QStringList TSettingGroup::ReadFields() const
 QList<const TSettingRow*> TSettingGroup::WriteRows() const
 {
     return RowsIn(*this, WriteOrder.empty() ? ReadOrder : WriteOrder);
+}
+
+QStringList TSettingGroup::WriteFields() const
+{
+    QStringList fields;
+    for (const TSettingRow* row : WriteRows()) {
+        if (row->Kind != K::RecordOnly)
+            fields << row->FieldName();
+    }
+    return fields;
 }
 
 const TSettingGroup& SettingGroup(TSettingGroupId id)
@@ -371,8 +387,14 @@ TCommandPlan PlanSettingsWrite(const TSettingGroup& group,
 {
     TCommandPlan plan;
     for (const TSettingRow* row : group.WriteRows()) {
+        if (row->Kind == K::RecordOnly)
+            continue;
         const TSettingInput content = input(*row);
         const QString field = row->FieldName();
+        if (content.ReadDigits) {
+            plan.Write(field, *content.ReadDigits);
+            continue;
+        }
         switch (row->Kind) {
         case K::RecordOnly:
             continue;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -78,6 +79,8 @@ struct TSettingGroup
 
     QStringList ReadFields() const;
     QList<const TSettingRow*> WriteRows() const;
+    // The registers a "Write" of the group sends, in its order.
+    QStringList WriteFields() const;
 };
 
 const TSettingGroup& SettingGroup(TSettingGroupId id);
@@ -107,10 +110,12 @@ struct TSettingInput
     QString Text;
     int Index = -1;
     bool Checked = false;
+    // The digits read, when nobody changed the control since: written back as they are.
+    std::optional<QString> ReadDigits = {};
 };
 
 // The writes of a group in its write order, up to the first value that cannot be sent. A syringe volume
-// with no item selected is skipped.
+// with no item selected is skipped. A row with digits read goes back with them, whatever it shows.
 TCommandPlan PlanSettingsWrite(const TSettingGroup& group,
                                const std::function<TSettingInput(const TSettingRow&)>& input,
                                const QLocale& locale = QLocale());

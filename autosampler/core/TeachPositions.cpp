@@ -43,9 +43,9 @@ QString Text(const char* name)
 }
 
 bool Write(TCommandPlan& plan, const char* field, const QString& text, const TTypedField& typed, int digits,
-           const QLocale& locale)
+           const QLocale& locale, const TUntouchedDigits& untouched = {})
 {
-    return WriteTyped(plan, Text(field), text, typed, digits, locale);
+    return WriteTypedOrRead(plan, Text(field), text, typed, digits, untouched, locale);
 }
 
 } // namespace
@@ -81,8 +81,8 @@ TCommandPlan PlanTeachPositionWrite(int posType, const TTeachInput& input, const
 {
     TCommandPlan plan;
     if (const auto registers = TeachRegisters(posType)) {
-        Write(plan, registers->X, input.PosX, PosXField, 4, locale) &&
-            Write(plan, registers->Y, input.PosY, PosYField, 4, locale);
+        Write(plan, registers->X, input.PosX, PosXField, 4, locale, input.Untouched) &&
+            Write(plan, registers->Y, input.PosY, PosYField, 4, locale, input.Untouched);
     }
     return plan;
 }
@@ -91,8 +91,8 @@ TCommandPlan PlanTeachDepthWrite(int posType, const TTeachInput& input, const QL
 {
     TCommandPlan plan;
     if (const auto registers = TeachRegisters(posType)) {
-        Write(plan, registers->DepthNI, input.DepthNI, DepthNIField, 8, locale) &&
-            Write(plan, registers->DepthNA, input.DepthNA, DepthNAField, 8, locale);
+        Write(plan, registers->DepthNI, input.DepthNI, DepthNIField, 8, locale, input.Untouched) &&
+            Write(plan, registers->DepthNA, input.DepthNA, DepthNAField, 8, locale, input.Untouched);
     }
     return plan;
 }

@@ -31,13 +31,15 @@ enum class TTeachEdit : std::uint8_t
     DepthNA,
 };
 
-// The typed texts of the four edits.
+// The typed texts of the four edits, and the registers whose edits nobody changed since they were read:
+// a position or depth "Write" sends those back as read. Moves always take the typed texts.
 struct TTeachInput
 {
     QString PosX;
     QString PosY;
     QString DepthNI;
     QString DepthNA;
+    TUntouchedDigits Untouched = {};
 };
 
 TCommandPlan PlanTeachPositionRead(int posType);

@@ -102,6 +102,16 @@ bool WriteTyped(TCommandPlan& plan, const QString& field, const QString& text, c
     return true;
 }
 
+bool WriteTypedOrRead(TCommandPlan& plan, const QString& field, const QString& text, const TTypedField& typed,
+                      int digits, const TUntouchedDigits& untouched, const QLocale& locale)
+{
+    if (const auto read = untouched.constFind(field); read != untouched.constEnd()) {
+        plan.Write(field, *read);
+        return true;
+    }
+    return WriteTyped(plan, field, text, typed, digits, locale);
+}
+
 TTypedValue ConvertTyped(const QString& text, const TTypedField& field, const QLocale& locale)
 {
     TTypedValue result;

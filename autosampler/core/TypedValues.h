@@ -60,3 +60,6 @@ void RefusePlan(TCommandPlan& plan, const QString& refusal, bool typingError);
 // when the value does not convert or does not fit.
 bool WriteTyped(TCommandPlan& plan, const QString& field, const QString& text, const TTypedField& typed,
                 int digits, const QLocale& locale = QLocale());
+// The same, except that a register in `untouched` is written with the digits read.
+bool WriteTypedOrRead(TCommandPlan& plan, const QString& field, const QString& text, const TTypedField& typed,
+                      int digits, const TUntouchedDigits& untouched, const QLocale& locale = QLocale());

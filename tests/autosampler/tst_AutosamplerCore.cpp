@@ -5,9 +5,13 @@
 #include "autosampler/core/MotorReadyWait.h"
 #include "autosampler/core/ReadAllProgress.h"
 #include "autosampler/core/ReceiveDispatcher.h"
+#include "autosampler/core/SequenceRun.h"
 #include "autosampler/core/SettingsTables.h"
 #include "autosampler/core/StatusBlocks.h"
 #include "comm/RegisterTransaction.h"
+
+#include <cmath>
+#include <limits>
 
 #include <QTest>
 #include <QTimer>
@@ -71,6 +75,9 @@ private Q_SLOTS:
     void rackDefaultsAndWriteOrder();
     void refusals_data();
     void refusals();
+    void typedNumbersOfAnySize_data();
+    void typedNumbersOfAnySize();
+    void conversionsOfAnyDouble();
     void commandConversions_data();
     void commandConversions();
     void everyCommandBuildsFrames();
@@ -457,6 +464,120 @@ void TestAutosamplerCore::refusals()
         QVERIFY(MakeRegisterTransaction(map, item.Access, item.Field, item.Data));
 }
 
+void TestAutosamplerCore::typedNumbersOfAnySize_data()
+{
+    QTest::addColumn<QString>("field"); // a command input, or "program:" and a program page field
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal"); // empty: accepted
+    QTest::addColumn<QString>("data");    // the first register text written when accepted
+    const QString needle =
+        QStringLiteral("\"Position (Needle)\": %1 mm is out of range (0.0 to 533178.6 mm). "
+                       "Nothing was sent.");
+    const QString speed = QStringLiteral("\"Syringe Speed (Sample)\": %1 % is out of range (0.0 to 391.0 %). "
+                                         "The 7 values before it were sent; this value and the ones after it "
+                                         "were not.");
+    const QString xy = QStringLiteral("\"Position (X-Axis)\": %1 mm is out of range (0.0 to 716.2 mm). The "
+                                      "value before it was sent; this value and the ones after it were not.");
+    QTest::newRow("needle 1e30") << "EPosNeedle"
+                                 << "1e30" << needle.arg("1e30") << "";
+    QTest::newRow("needle -1e30") << "EPosNeedle"
+                                  << "-1e30" << needle.arg("-1e30") << "";
+    QTest::newRow("needle 1e308") << "EPosNeedle"
+                                  << "1e308" << needle.arg("1e308") << "";
+    QTest::newRow("needle nan") << "EPosNeedle"
+                                << "nan"
+                                << "'nan' is not a valid floating point value."
+                                << "";
+    QTest::newRow("needle inf") << "EPosNeedle"
+                                << "inf"
+                                << "'inf' is not a valid floating point value."
+                                << "";
+    QTest::newRow("needle 60.0") << "EPosNeedle"
+                                 << "60.0"
+                                 << ""
+                                 << "0003";
+    QTest::newRow("needle top") << "EPosNeedle"
+                                << "533178.6"
+                                << ""
+                                << "7FFF";
+    QTest::newRow("x 1e30") << "EPosX"
+                            << "1e30" << xy.arg("1e30") << "";
+    QTest::newRow("x 716.2") << "EPosX"
+                             << "716.2"
+                             << ""
+                             << "0000";
+    QTest::newRow("speed 1e30") << "program:SpeedSample"
+                                << "1e30" << speed.arg("1e30") << "";
+    QTest::newRow("speed -1e30") << "program:SpeedSample"
+                                 << "-1e30" << speed.arg("-1e30") << "";
+    QTest::newRow("speed 391.0") << "program:SpeedSample"
+                                 << "391.0"
+                                 << ""
+                                 << "FFFB";
+    QTest::newRow("speed 391.1") << "program:SpeedSample"
+                                 << "391.1" << speed.arg("391.1") << "";
+}
+
+void TestAutosamplerCore::typedNumbersOfAnySize()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QFETCH(QString, data);
+    const QLocale c = QLocale::c();
+    TCommandPlan plan;
+    if (field.startsWith("program:")) {
+        TProgramInput input;
+        input.DepthNI = input.DepthNA = input.WaitTime = input.InjectionVolume = input.AnalysisTime =
+            QStringLiteral("1.0");
+        input.Wash = {"0", "0", "0", "0"};
+        input.SpeedSample = text;
+        input.SpeedWash = QStringLiteral("50.0");
+        plan = PlanProgramWrite(input, c);
+        if (refusal.isEmpty())
+            QCOMPARE(plan.Items.at(7).Data, data);
+    } else {
+        const TCommandRecipe* recipe = FindCommand(field == "EPosX" ? "acMoveX" : "acMoveNA");
+        QVERIFY(recipe);
+        plan = PlanCommand(
+            *recipe, [&](const QString& control) { return control == field ? text : QString(); }, c);
+        if (refusal.isEmpty())
+            QCOMPARE(plan.Items.at(field == "EPosX" ? 0 : 0).Data, data);
+    }
+    QCOMPARE(plan.Refusal, refusal);
+    // Whatever was planned fits its register.
+    TMBK7180 map;
+    for (const TPlannedTransaction& item : plan.Items)
+        QVERIFY(MakeRegisterTransaction(map, item.Access, item.Field, item.Data));
+}
+
+void TestAutosamplerCore::conversionsOfAnyDouble()
+{
+    // No double makes a conversion undefined: far outside the registers they saturate, NaN gives 0.
+    constexpr double huge = std::numeric_limits<double>::max();
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double value : {huge, -huge, infinity, -infinity, 1e30, -1e30, 3.5e38, nan}) {
+        const qint64 steps = AutosamplerUnits::NeedleMoveSteps(value);
+        const qint64 speed = AutosamplerUnits::SpeedRegister(value);
+        const qint64 syringe = SyringeSpeedRegister(value);
+        const qint64 xy = AutosamplerUnits::XYSteps(value);
+        if (std::isnan(value)) {
+            QCOMPARE(steps, 0);
+            QCOMPARE(syringe, 0);
+        } else {
+            QCOMPARE(steps > 0, value > 0);
+            QCOMPARE(speed > 0, value > 0);
+            QCOMPARE(syringe > 0, value > 0);
+            QCOMPARE(xy > 0, value > 0);
+        }
+    }
+    // Within single precision the moves keep their rounding: 60.0 mm is 241662 steps.
+    QCOMPARE(AutosamplerUnits::NeedleMoveSteps(60.0), 241662);
+    QCOMPARE(AutosamplerUnits::SpeedRegister(2200), 12291);
+    QCOMPARE(SyringeSpeedRegister(100.0), 16760);
+}
+
 void TestAutosamplerCore::commandConversions_data()
 {
     QTest::addColumn<QString>("command");
@@ -619,28 +740,40 @@ void TestAutosamplerCore::readAllProgress()
     TReadAllProgress progress;
     progress.Start(75);
     QCOMPARE(progress.Maximum(), 75);
+    QCOMPARE(progress.Outstanding(), 75);
     QList<int> stepsAt;
-    for (int left = 74; left >= 0; --left) {
+    for (int left = 74; left >= 1; --left) {
         const int before = progress.Position();
-        // Several reports for one count step the bar once.
-        QVERIFY(!progress.Update(left, false));
-        QVERIFY(!progress.Update(left, false));
+        QVERIFY(!progress.Reported(true));
+        QCOMPARE(progress.Outstanding(), left);
         if (progress.Position() != before)
             stepsAt << left;
     }
     QCOMPARE(stepsAt.first(), 67);
     QCOMPARE(stepsAt.size(), 67);
     QVERIFY(progress.Running());
-    // The queue is empty, but the last request is still on the line.
-    QVERIFY(!progress.Update(0, false));
-    QVERIFY(progress.Update(0, true));
+    // The last of its own reads ends the load, whatever else the queue holds.
+    QVERIFY(progress.Reported(true));
     QVERIFY(!progress.Running());
-    QVERIFY(!progress.Update(0, true));
+    QVERIFY(progress.Complete());
+    QVERIFY(!progress.Reported(true)); // a report after the end counts nothing
 
-    // More queued meanwhile is waited for as well.
-    progress.Start(75);
-    QVERIFY(!progress.Update(80, true));
-    QVERIFY(progress.Update(0, true));
+    // A read that brought no value: the load ends all the same, but not complete.
+    progress.Start(3);
+    QVERIFY(!progress.Reported(true));
+    QVERIFY(!progress.Reported(false));
+    QVERIFY(progress.Reported(true));
+    QCOMPARE(progress.Failed(), 1);
+    QVERIFY(!progress.Complete());
+
+    // Stopped before the end: incomplete, with its reads still outstanding.
+    progress.Start(5);
+    progress.Reported(true);
+    progress.Stop();
+    QCOMPARE(progress.Outstanding(), 4);
+    QVERIFY(!progress.Complete());
+    progress.Start(0);
+    QVERIFY(!progress.Running());
 }
 
 void TestAutosamplerCore::motorReadyWait()

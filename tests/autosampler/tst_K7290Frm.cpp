@@ -71,7 +71,7 @@ private Q_SLOTS:
     void pollWaitsForItsAnswers();
     void valveSwitchShowsBothFields();
     void readAllOnAnIdleLine();
-    void readAllWaitsForWhatIsQueuedMeanwhile();
+    void readAllFollowsOnlyItsOwnReads();
     void closingThePanelDuringReadAll();
     void commands_data();
     void commands();
@@ -454,14 +454,13 @@ void TestK7290Frm::readAllOnAnIdleLine()
     Open();
     StopPoll();
     QVERIFY(WaitUntilIdle());
-    QList<QPair<int, int>> progress; // queue count, bar position
-    connect(APPDataModule, &TAPPDataModule::StateChanged, this, [&] {
-        if (FForm && FForm->ProgressDialog())
-            progress.append({APPDataModule->ComQueueCount(), FForm->ProgressDialog()->ProgressBar->value()});
-    });
     FForm->acReadAll->trigger();
     QCOMPARE(APPDataModule->ComQueueCount(), 75);
     QPointer<TK7290ProgressDlg> dialog = FForm->ProgressDialog();
+    QList<QPair<int, int>> progress; // its reads outstanding, bar position
+    connect(dialog->ProgressBar, &QProgressBar::valueChanged, this, [&](int value) {
+        progress.append({FForm->ReadAllProgress().Outstanding(), value});
+    });
     QVERIFY(dialog && dialog->isVisible() && !dialog->isModal());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("K7290ProgressDlg"));
     QCOMPARE(dialog->lblWait->text(), QStringLiteral("Wait while loading instrument parameters..."));
@@ -480,15 +479,10 @@ void TestK7290Frm::readAllOnAnIdleLine()
     QCOMPARE(LoggedFields("Tx"), ReadAllFields());
     QCOMPARE(LoggedFields("Rx"), ReadAllFields());
     // The bar moves first when 67 reads are left, then with every read.
-    int firstStep = -1;
-    for (const auto& [count, position] : progress) {
-        if (position > 0 && firstStep < 0)
-            firstStep = count;
-        if (firstStep < 0)
-            QCOMPARE(position, 0);
-    }
-    QCOMPARE(firstStep, 67);
-    QCOMPARE(progress.last().second, 67);
+    QCOMPARE(progress.first(), (QPair<int, int>{67, 1}));
+    QCOMPARE(progress.size(), 67);
+    QCOMPARE(progress.last(), (QPair<int, int>{1, 67}));
+    QVERIFY(F->Boxes.Shown().isEmpty()); // complete: nothing to tell
 
     // Every page filled from the simulated K 7290.
     QCOMPARE(FForm->EDeviceID->Text(), QStringLiteral("K7290"));
@@ -527,21 +521,31 @@ void TestK7290Frm::readAllOnAnIdleLine()
     QCOMPARE(K7180_Data_Status.u32_Cycles_IValve, QString());
 }
 
-void TestK7290Frm::readAllWaitsForWhatIsQueuedMeanwhile()
+void TestK7290Frm::readAllFollowsOnlyItsOwnReads()
 {
     Open();
+    StopPoll();
+    QVERIFY(WaitUntilIdle());
+    K7180_Data_Rack2 = {};
     FForm->acReadAll->trigger();
     QPointer<TK7290ProgressDlg> dialog = FForm->ProgressDialog();
     FForm->Button5->click(); // the error codes, 18 reads more
     int leftAtTheEnd = -1;
     QString countAtTheEnd;
+    bool complete = false;
     connect(dialog, &QObject::destroyed, this, [&] {
         leftAtTheEnd = APPDataModule->ComQueueCount();
         countAtTheEnd = FForm->EECount->Text();
+        complete = K7180_Data_Rack2.u16_NumY == QLatin1String("0005");
     });
     QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
-    QCOMPARE(leftAtTheEnd, 0);
-    QCOMPARE(countAtTheEnd, QStringLiteral("1")); // the last error read was in
+    // Its last read is in; the error codes queued behind it are not its business.
+    QVERIFY(complete);
+    QCOMPARE(leftAtTheEnd, 18);
+    QCOMPARE(countAtTheEnd, QStringLiteral("0"));
+    QVERIFY(WaitUntilIdle());
+    QCOMPARE(FForm->EECount->Text(), QStringLiteral("1"));
+    QVERIFY(F->Boxes.Shown().isEmpty());
 }
 
 void TestK7290Frm::closingThePanelDuringReadAll()
@@ -680,8 +684,10 @@ void TestK7290Frm::coolingRules()
     StopPoll();
     FForm->ESetTemp->SetText("20.0");
     start->trigger();
-    QVERIFY(FForm->FCoolStarted);
+    // On only once the instrument confirmed the set point; no second "Start" meanwhile.
+    QVERIFY(!FForm->FCoolStarted);
     QTRY_VERIFY(!start->isEnabled());
+    QTRY_VERIFY(FForm->FCoolStarted);
     QVERIFY(stop->isEnabled() && setTemp->isEnabled());
     QVERIFY(WaitUntilIdle());
     QCOMPARE(F->Sim->Simulator().Bank().Get("u16_SetTemp"), 200);
@@ -693,7 +699,7 @@ void TestK7290Frm::coolingRules()
     QCOMPARE(F->Sim->Simulator().Bank().Get("u16_SetTemp"), 80);
 
     stop->trigger();
-    QVERIFY(!FForm->FCoolStarted);
+    QTRY_VERIFY(!FForm->FCoolStarted);
     QTRY_VERIFY(start->isEnabled());
     QVERIFY(!stop->isEnabled() && !setTemp->isEnabled());
     QVERIFY(WaitUntilIdle());

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void washFieldsCappedOnLeaving();
     void refusedProgramValueSendsNoStore();
     void sequenceStartAndStop();
+    void startCountsOnlyWhenConfirmed_data();
+    void startCountsOnlyWhenConfirmed();
     void statusDecoders_data();
     void statusDecoders();
     void vialErrorList();
@@ -217,9 +219,13 @@ void TestK7290Sequence::sequenceStartAndStop()
     FForm->SVialError->SetText("4 ");
     int from = FForm->ComLog->Count();
     Trigger("acStartSequence");
-    QVERIFY(FForm->SequenceTimer->isActive());
-    QVERIFY(FForm->FSequenceStarted);
+    // Started once the instrument confirmed the start command; no second "Start" meanwhile.
+    QVERIFY(!FForm->FSequenceStarted);
+    QVERIFY(!FForm->SequenceTimer->isActive());
+    QTRY_VERIFY(!FForm->Action(QStringLiteral("acStartSequence"))->isEnabled());
     QCOMPARE(FForm->SVialError->Text(), QString());
+    QTRY_VERIFY(FForm->FSequenceStarted);
+    QVERIFY(FForm->SequenceTimer->isActive());
     QVERIFY(WaitUntilIdle());
     QCOMPARE(Sent(from).mid(0, 8),
              (QStringList{"u32_ProgNumber=00000002", "u16_Vial_Start=000A", "u16_Vial_End=0014",
@@ -271,6 +277,34 @@ void TestK7290Sequence::sequenceStartAndStop()
     QVERIFY(WaitUntilIdle());
 }
 
+void TestK7290Sequence::startCountsOnlyWhenConfirmed_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("start command refused") << "K7180CmdsUser_StartProgram";
+    QTest::newRow("a value before it refused") << "u16_Vial_End";
+}
+
+void TestK7290Sequence::startCountsOnlyWhenConfirmed()
+{
+    QFETCH(QString, refused);
+    Open();
+    FForm->EStartVial->SetText("1");
+    FForm->EEndVial->SetText("3");
+    FForm->ENumInjections->SetText("1");
+    F->Sim->Faults.RefuseWrites = {refused};
+    Trigger("acStartSequence");
+    QVERIFY(WaitUntilIdle());
+    QTest::qWait(100);
+    // Nothing started: nothing polled, "Start" there to try again, and the user told once.
+    QVERIFY(!FForm->FSequenceStarted);
+    QVERIFY(!FForm->SequenceTimer->isActive());
+    QTRY_VERIFY(FForm->Action(QStringLiteral("acStartSequence"))->isEnabled());
+    QCOMPARE(F->Boxes.Shown().size(), 1);
+    QVERIFY(F->Boxes.LastText().contains(QStringLiteral("was not stored")));
+    QVERIFY(!Sent().contains(QStringLiteral("K7180CmdsUser_StartProgram=0000")) ||
+            refused == "K7180CmdsUser_StartProgram");
+}
+
 void TestK7290Sequence::statusDecoders_data()
 {
     QTest::addColumn<QStringList>("answers"); // "field=data"; "field=" a time-out
@@ -287,13 +321,24 @@ void TestK7290Sequence::statusDecoders_data()
                            << "ERROR";
     QTest::newRow("state timed out") << QStringList{"u16_ProgramState=0001", "u16_ProgramState="}
                                      << "SSeqState"
-                                     << "IDLE";
+                                     << "BUSY";
     QTest::newRow("vial in range") << range + QStringList{"u16_CurrentVial=000C"} << "SVial"
                                    << "12 (10-20)";
     QTest::newRow("injection of") << range + QStringList{"u16_CurrentInjection=0002"} << "SInjection"
                                   << "2/3";
-    QTest::newRow("vial timed out") << range + QStringList{"u16_CurrentVial="} << "SVial"
-                                    << "0 (10-20)";
+    QTest::newRow("vial timed out") << range + QStringList{"u16_CurrentVial=000C", "u16_CurrentVial="}
+                                    << "SVial"
+                                    << "12 (10-20)";
+    QTest::newRow("start vial timed out")
+        << QStringList{"u16_Vial_Start=000A", "u16_Vial_End=0014", "u16_Vial_Start=", "u16_Vial_End=0016",
+                       "u16_CurrentVial=000C"}
+        << "SVial"
+        << "12 (10-22)";
+    QTest::newRow("total time timed out")
+        << QStringList{"u16_CurrentAnalysisTime=0012", "u16_AP_AnalysisTime=001E",
+                       "u16_CurrentAnalysisTime=0014", "u16_AP_AnalysisTime="}
+        << "STime"
+        << "2.0 / 3.0";
     QTest::newRow("wash cycle") << QStringList{"u16_CurrentWashCycle=0002"} << "SWashCycle"
                                 << "2";
     QTest::newRow("current / total time")
@@ -315,13 +360,13 @@ void TestK7290Sequence::statusDecoders()
     QFETCH(QString, text);
     FForm = new TK7290Frm;
     for (const QString& answer : answers) {
-        TComQueueItem item(answer.section(QLatin1Char('='), 0, 0), QString());
+        // Through the panel's own report, as the engine gives it: a time-out reaches no decoder.
+        auto item = std::make_shared<TComQueueItem>(answer.section(QLatin1Char('='), 0, 0), QString());
         const QString data = answer.section(QLatin1Char('='), 1);
-        item.Outcome = data.isEmpty() ? TComOutcome::TimedOut : TComOutcome::Answered;
-        item.IsTimeout = data.isEmpty();
-        TModBusTokens tokens;
-        tokens.Data = data;
-        QVERIFY(FForm->Dispatcher().Dispatch(item, tokens) > 0);
+        item->Outcome = data.isEmpty() ? TComOutcome::TimedOut : TComOutcome::Answered;
+        item->IsTimeout = data.isEmpty();
+        item->RxBuffer = data.isEmpty() ? QString() : QStringLiteral("0F0302") + data + QStringLiteral("??");
+        FForm->ReceivePacket(item);
     }
     QCOMPARE(FForm->findChild<TLabeledEdit*>(control)->Text(), text);
 }
@@ -381,14 +426,14 @@ void TestK7290Sequence::pollEndsWhenTheSequenceIsOver()
     // "Stop Timer" ends the poll at once.
     Trigger("acStopSequence");
     Trigger("acStartSequence");
-    QVERIFY(FForm->SequenceTimer->isActive());
+    QTRY_VERIFY(FForm->SequenceTimer->isActive());
     FForm->Button3->click();
     QVERIFY(!FForm->SequenceTimer->isActive());
 
     // So does a disconnect.
     Trigger("acStopSequence");
     Trigger("acStartSequence");
-    QVERIFY(FForm->SequenceTimer->isActive());
+    QTRY_VERIFY(FForm->SequenceTimer->isActive());
     FForm->acDisconnect->trigger();
     QVERIFY(!FForm->SequenceTimer->isActive());
     // At most the one notice of the reads the disconnect left unsent.

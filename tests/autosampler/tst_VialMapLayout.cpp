@@ -94,7 +94,8 @@ void TestVialMapLayout::vials_data()
     QTest::newRow("rack 2 vial 120 bottom right")
         << 1 << tall << 12 << 5 << 60 << 60 << 120 << QRect(159, 468, 36, 36) << TVialRole::End2;
     QTest::newRow("rack 2 of 8 x 5 ends red at 100")
-        << 1 << tall << 8 << 5 << 60 << 40 << 100 << QRect(159, 27 + 7 * (36 + 27), 36, 36) << TVialRole::End2;
+        << 1 << tall << 8 << 5 << 60 << 40 << 100 << QRect(159, 27 + 7 * (36 + 27), 36, 36)
+        << TVialRole::End2;
     // Vertical: q = min(round(234 / 12), round(380 / 5)) = 20, gy = round(9 / 12) = 1, gx = round(295 / 5).
     QTest::newRow("vertical rack 1 vial 1")
         << 0 << QSize(400, 254) << 12 << 5 << 0 << 60 << 1 << QRect(59, 233, 20, 20) << TVialRole::Start1;
