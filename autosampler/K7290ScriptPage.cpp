@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 
 const QString TK7290ScriptPage::FileFilter =
@@ -356,10 +357,16 @@ void TK7290ScriptPage::Button1Click()
 void TK7290ScriptPage::ScriptFailed(int /*index*/, TScriptStop why, const QString& reason)
 {
     switch (why) {
-    case TScriptStop::BadLine:
-        // A typing error, told as the toolkit's conversion error; the status bar names the line.
-        MessageBoxes::Error(this, reason);
+    case TScriptStop::BadLine: {
+        // A typing error, told as the toolkit's conversion error; the status bar names the line. The box
+        // waits for its own event: the line may have been reached from inside the data module's report.
+        const QPointer<TK7290ScriptPage> self(this);
+        QTimer::singleShot(0, this, [self, reason] {
+            if (self)
+                MessageBoxes::Error(self, reason);
+        });
         break;
+    }
     case TScriptStop::WriteRefused:
     case TScriptStop::NoAnswer:
     case TScriptStop::WaitLimit:

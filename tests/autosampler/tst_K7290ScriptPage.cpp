@@ -212,8 +212,11 @@ void TestK7290ScriptPage::refusalReturnsToLoaded()
     FPage->mmScript->setPlainText("MOVE X");
     QTRY_VERIFY(FPage->acRunScript->isEnabled());
     FPage->acRunScript->trigger();
-    QCOMPARE(F->Boxes.LastText(), QStringLiteral("'' is not a valid floating point value."));
     QVERIFY(!FPage->Engine->Running());
+    QCOMPARE(Panel(8), QStringLiteral("Stopped at line 1. '' is not a valid floating point value."));
+    QTRY_COMPARE(F->Boxes.LastText(), QStringLiteral("'' is not a valid floating point value."));
+    QCOMPARE(F->Boxes.Shown().size(), 1);
+    QCOMPARE(F->Boxes.Shown().first().Kind, TMessageKind::Error);
     QTRY_COMPARE(States(), QStringLiteral("1011"));
 }
 

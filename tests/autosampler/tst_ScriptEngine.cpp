@@ -642,24 +642,26 @@ void TestScriptEngine::lineGoneEndsTheRun_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<bool>("inDelay");
-    QTest::addColumn<bool>("lost");
+    QTest::addColumn<QString>("event"); // Disconnect, lost, or a reopen that failed
     QTest::addColumn<QString>("message");
     const QString script = "MOVE VS 1\nDELAY 50\nMOVE VS 0\nMOVE VI 1\nMOVE VI 0";
     const QString lost = "The connection on /dev/pts/9 was lost (Input/output error).";
-    QTest::newRow("Disconnect during a delay")
-        << script << true << false << "Stopped at line 2. The line to /dev/ttyUSB0 was closed.";
-    QTest::newRow("port lost during a delay") << script << true << true << "Stopped at line 2. " + lost;
-    QTest::newRow("Disconnect during a motor-ready wait")
-        << script << false << false << "Stopped at line 1. The line to /dev/ttyUSB0 was closed.";
-    QTest::newRow("port lost during a motor-ready wait")
-        << script << false << true << "Stopped at line 1. " + lost;
+    const QString closed = "The line to /dev/ttyUSB0 was closed.";
+    const QString unopened = "Cannot open /dev/ttyUSB0: Permission denied.";
+    for (const bool inDelay : {true, false}) {
+        const char* during = inDelay ? "a delay" : "a motor-ready wait";
+        const QString line = inDelay ? "Stopped at line 2. " : "Stopped at line 1. ";
+        QTest::addRow("Disconnect during %s", during) << script << inDelay << "Disconnect" << line + closed;
+        QTest::addRow("port lost during %s", during) << script << inDelay << "lost" << line + lost;
+        QTest::addRow("reopen failed during %s", during) << script << inDelay << "reopen" << line + unopened;
+    }
 }
 
 void TestScriptEngine::lineGoneEndsTheRun()
 {
     QFETCH(QString, script);
     QFETCH(bool, inDelay);
-    QFETCH(bool, lost);
+    QFETCH(QString, event);
     QFETCH(QString, message);
     TLineFixture f;
     f.Module->ComPort1->SetPort(QStringLiteral("/dev/ttyUSB0"));
@@ -685,10 +687,15 @@ void TestScriptEngine::lineGoneEndsTheRun()
         QTRY_VERIFY(f.Module->ComState() == csWaitingForAnswer);
     const int written = f.Line->Writes.size();
 
-    if (lost)
+    if (event == "lost") {
         f.Line->Drop(QStringLiteral("The connection on /dev/pts/9 was lost (Input/output error)."));
-    else
+    } else if (event == "Disconnect") {
         f.Module->ComPort1->Close();
+    } else {
+        // What a reopen says when the port cannot be had again; the line is then closed.
+        Q_EMIT f.Module->ComError(QStringLiteral("Cannot open /dev/ttyUSB0: Permission denied."));
+        f.Module->ComPort1->Close();
+    }
     QVERIFY(!f.Engine->Running());
     QVERIFY(!f.Engine->InDelay() && !f.Engine->InReadyWait() && !f.Wait->IsWaiting());
     QCOMPARE(f.Stops, QList<TScriptStop>{TScriptStop::LineClosed});
