@@ -132,8 +132,9 @@ public:
     // Rich texts of the status bar panels.
     QString StatusText(int panel) const { return FStatus.at(panel); }
     static int StatusWidth(int panel);
-    // Why the last run ended before its end, with its line ("Stopped at line 2. The line was closed."),
-    // as the status bar's last panel shows it; empty when it ran to its end or was stopped by the user.
+    // Why the last run ended before its end, with its line ("Stopped at line 2. The line to /dev/ttyUSB0
+    // was closed."), as the status bar's last panel shows it; empty when it ran to its end or was stopped
+    // by the user.
     QString StopMessage() const { return FStopMessage; }
 
     QLocale Locale;
