@@ -2,6 +2,8 @@
 
 #include "autosampler/K7290Frm.h"
 #include "autosampler/ScriptEditor.h"
+#include "comm/APPDataModule.h"
+#include "util/SaveFile.h"
 #include "widgets/ActionUpdater.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/MessageBoxes.h"
@@ -16,6 +18,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 
 const QString TK7290ScriptPage::FileFilter =
@@ -56,18 +59,18 @@ QAction* NewAction(QWidget* owner, const QString& caption, const char* name)
 } // namespace
 
 TK7290ScriptPage::TK7290ScriptPage(TK7290Frm* frame, QWidget* parent)
-    : QWidget(parent), Engine(new TScriptEngine(
-                           [this](const TCommandPlan& plan) {
-                               if (!FFrame)
-                                   return;
-                               for (const TPlannedTransaction& item : plan.Items) {
-                                   if (item.Access == mbaRead)
-                                       FFrame->SendRxCOMItem(item.Field);
-                                   else if (!FFrame->SendTxCOMItem(item.Field, item.Data))
-                                       return;
-                               }
-                           },
-                           frame->ReadyWait, this)),
+    : QWidget(parent),
+      Engine(new TScriptEngine(
+          [this](const TPlannedTransaction& planned) {
+              if (!FFrame)
+                  return TRegisterTransaction{nullptr, QStringLiteral("The window is closed.")};
+              return MakeRegisterTransaction(*FFrame->ModBus, planned.Access, planned.Field, planned.Data);
+          },
+          [this](const TComQueueItemPtr& item) {
+              if (FFrame)
+                  FFrame->SendItem(item);
+          },
+          frame->ReadyWait, this)),
       FFrame(frame)
 {
     setObjectName(QStringLiteral("ScriptingPage"));
@@ -133,10 +136,7 @@ TK7290ScriptPage::TK7290ScriptPage(TK7290Frm* frame, QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TK7290ScriptPage::Button1Click);
     connect(cbRepeatScript, &QCheckBox::toggled, this, [this](bool checked) { Engine->Repeat = checked; });
     connect(mmScript, &QPlainTextEdit::textChanged, this, &TK7290ScriptPage::mmScriptChange);
-    connect(mmScript, &TScriptEditor::FileDropped, this, [this](const QString& path) {
-        if (!Engine->Running())
-            LoadScript(path);
-    });
+    connect(mmScript, &TScriptEditor::FileDropped, this, &TK7290ScriptPage::ScriptDropped);
     connect(Engine, &TScriptEngine::StatusChanged, ScriptStatusBar, &THtmlStatusBar::SetPanelText);
     connect(Engine, &TScriptEngine::RunningChanged, this, &TK7290ScriptPage::RunningChanged);
     connect(
@@ -147,8 +147,9 @@ TK7290ScriptPage::TK7290ScriptPage(TK7290Frm* frame, QWidget* parent)
         if (FFrame)
             FFrame->btnClearCOMLogClick();
     });
-    connect(Engine, &TScriptEngine::Refused, this,
-            [this](int, const QString& message) { MessageBoxes::Error(this, message); });
+    connect(Engine, &TScriptEngine::Failed, this, &TK7290ScriptPage::ScriptFailed);
+    // Disconnect, an unplugged adapter or a failed reopen end a run at once.
+    Engine->WatchLine(APPDataModule);
 
     ActionUpdater::Register(
         acNewScript, [this] { return HasUser(); }, this);
@@ -159,8 +160,10 @@ TK7290ScriptPage::TK7290ScriptPage(TK7290Frm* frame, QWidget* parent)
     // Printing a script is not offered.
     ActionUpdater::Register(
         acPrintScript, [] { return false; }, this);
+    // A run on a closed line could only be refused line by line.
     ActionUpdater::Register(
-        acRunScript, [this] { return HasUser() && !Engine->Running() && FScriptData; }, this);
+        acRunScript, [this] { return HasUser() && FFrame->PortOpen() && !Engine->Running() && FScriptData; },
+        this);
     ActionUpdater::Register(
         acStopScript, [this] { return HasUser() && Engine->Running(); }, this);
     ActionUpdater::Register(
@@ -173,31 +176,74 @@ bool TK7290ScriptPage::HasUser() const
     return FFrame && FFrame->UserState() != usNone;
 }
 
+bool TK7290ScriptPage::HasUnsavedChanges() const
+{
+    return mmScript->toPlainText() != FStoredText;
+}
+
+void TK7290ScriptPage::SetBaseline(bool saved)
+{
+    FStoredText = mmScript->toPlainText();
+    if (saved)
+        FSavedText = FStoredText;
+    FScriptChanged = mmScript->toPlainText() != FSavedText;
+    ActionUpdater::RequestUpdate();
+}
+
 void TK7290ScriptPage::mmScriptChange()
 {
     if (FLoading)
         return;
     FScriptData = true;
-    FScriptChanged = true;
+    FScriptChanged = mmScript->toPlainText() != FSavedText;
     ActionUpdater::RequestUpdate();
+}
+
+void TK7290ScriptPage::AskBeforeDiscarding(const std::function<void()>& proceed)
+{
+    if (!HasUnsavedChanges()) {
+        proceed();
+        return;
+    }
+    const QPointer<TK7290ScriptPage> self(this);
+    MessageBoxes::AskSaveDiscardCancel(
+        this, QStringLiteral("The script has changes that were not saved. Save them first?"),
+        [self, proceed](TSaveAnswer answer) {
+            if (!self)
+                return;
+            if (answer == TSaveAnswer::Discard)
+                proceed();
+            else if (answer == TSaveAnswer::Save)
+                self->ShowSaveDialog(proceed);
+        });
 }
 
 void TK7290ScriptPage::acNewScriptExecute()
 {
     if (Engine->Running() || !HasUser())
         return;
-    Engine->ResetCycle();
-    FLoading = true;
-    mmScript->clear();
-    FLoading = false;
-    FScriptData = false;
-    FScriptChanged = false;
-    ActionUpdater::RequestUpdate();
+    AskBeforeDiscarding([this] {
+        if (Engine->Running() || !HasUser())
+            return;
+        Engine->ResetCycle();
+        FLoading = true;
+        mmScript->clear();
+        FLoading = false;
+        FScriptData = false;
+        SetBaseline(true);
+    });
 }
 
 void TK7290ScriptPage::acOpenScriptExecute()
 {
-    if (!HasUser())
+    if (Engine->Running() || !HasUser())
+        return;
+    AskBeforeDiscarding([this] { ShowOpenDialog(); });
+}
+
+void TK7290ScriptPage::ShowOpenDialog()
+{
+    if (Engine->Running() || !HasUser())
         return;
     auto* dialog = new QFileDialog(this, QStringLiteral("Open Instrument Script"), QString(), FileFilter);
     dialog->setObjectName(QStringLiteral("OpenScriptDlg"));
@@ -213,19 +259,35 @@ void TK7290ScriptPage::acOpenScriptExecute()
     dialog->open();
 }
 
+void TK7290ScriptPage::ScriptDropped(const QString& path)
+{
+    if (Engine->Running() || !HasUser())
+        return;
+    AskBeforeDiscarding([this, path] {
+        if (!Engine->Running() && HasUser())
+            LoadScript(path);
+    });
+}
+
 void TK7290ScriptPage::acSaveScriptExecute()
 {
     if (!HasUser())
         return;
+    ShowSaveDialog();
+}
+
+void TK7290ScriptPage::ShowSaveDialog(const std::function<void()>& saved)
+{
     auto* dialog = new QFileDialog(this, QStringLiteral("Save Instrument Script"), QString(), FileFilter);
+
     dialog->setObjectName(QStringLiteral("SaveScriptDlg"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(QStringLiteral("isf"));
     const QPointer<TK7290ScriptPage> self(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {
-        if (self)
-            self->SaveScript(path);
+    connect(dialog, &QFileDialog::fileSelected, this, [self, saved](const QString& path) {
+        if (self && self->SaveScript(path) && saved)
+            saved();
     });
     dialog->open();
 }
@@ -248,9 +310,8 @@ bool TK7290ScriptPage::LoadScript(const QString& path)
     mmScript->setPlainText(SplitScriptLines(QString::fromUtf8(data)).join(QLatin1Char('\n')));
     FLoading = false;
     FScriptData = true;
-    FScriptChanged = false;
     Engine->ResetCycle();
-    ActionUpdater::RequestUpdate();
+    SetBaseline(false);
     return true;
 }
 
@@ -262,22 +323,20 @@ bool TK7290ScriptPage::SaveScript(const QString& path)
     QString text;
     for (const QString& line : SplitScriptLines(mmScript->toPlainText()))
         text += line + QLatin1Char('\n');
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0 ||
-        !file.flush()) {
-        MessageBoxes::Error(this, QStringLiteral("Cannot create file \"%1\". %2")
-                                      .arg(QDir::toNativeSeparators(target), file.errorString()));
+    QString error;
+    if (!SaveFileAtomically(QDir::toNativeSeparators(target), text.toUtf8(), &error)) {
+        MessageBoxes::Error(this, QStringLiteral("The script was not saved. %1. An earlier file of that name "
+                                                 "is as it was.")
+                                      .arg(error));
         return false;
     }
-    file.close();
-    FScriptChanged = false;
-    ActionUpdater::RequestUpdate();
+    SetBaseline(true);
     return true;
 }
 
 void TK7290ScriptPage::acRunScriptExecute()
 {
-    if (Engine->Running() || !FScriptData || !HasUser())
+    if (Engine->Running() || !FScriptData || !HasUser() || !FFrame->PortOpen())
         return;
     Engine->Repeat = cbRepeatScript->isChecked();
     Engine->Run(SplitScriptLines(mmScript->toPlainText()));
@@ -293,6 +352,30 @@ void TK7290ScriptPage::Button1Click()
     if (!HasUser())
         return;
     Engine->ResetCycle();
+}
+
+void TK7290ScriptPage::ScriptFailed(int /*index*/, TScriptStop why, const QString& reason)
+{
+    switch (why) {
+    case TScriptStop::BadLine: {
+        // A typing error, told as the toolkit's conversion error; the status bar names the line. The box
+        // waits for its own event: the line may have been reached from inside the data module's report.
+        const QPointer<TK7290ScriptPage> self(this);
+        QTimer::singleShot(0, this, [self, reason] {
+            if (self)
+                MessageBoxes::Error(self, reason);
+        });
+        break;
+    }
+    case TScriptStop::WriteRefused:
+    case TScriptStop::NoAnswer:
+    case TScriptStop::WaitLimit:
+        MessageBoxes::Notice(this, Engine->StopMessage());
+        break;
+    case TScriptStop::LineClosed:
+        // The status bar says it; the line itself tells once what it left unsent.
+        break;
+    }
 }
 
 void TK7290ScriptPage::RunningChanged(bool running)

@@ -5,12 +5,14 @@
 #include <QStringList>
 #include <QTextStream>
 
-// Exit statuses: 0 done, 1 the instrument or the register model refused, 2 bad arguments.
+// Exit statuses: 0 done, 1 the instrument or the register model refused, 2 bad arguments, 3 a script run
+// ended because the instrument stopped answering or the line was lost.
 enum TCliExit
 {
     cliOk = 0,
     cliFailed = 1,
-    cliUsage = 2
+    cliUsage = 2,
+    cliLineFailed = 3
 };
 
 struct TCliStreams

@@ -17,19 +17,40 @@
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
 
+// Longer than any single motion of the instrument (a full syringe stroke at its slowest speed takes well
+// under a minute), so only an instrument that has stopped reporting ends an endurance run this way.
+constexpr int DefaultWaitLimit = 300;
+constexpr int MaxWaitLimit = 86400;
+
 const char ScriptUsage[] =
-    "Usage: orvan-cli script [--port PATH] [--baud RATE] [--repeat N] FILE.isf\n"
+    "Usage: orvan-cli script [--port PATH] [--baud RATE] [--repeat N] [--wait-limit SECONDS]\n"
+    "                        FILE.isf\n"
     "Runs an autosampler motion script (HOME, MOVE, DELAY; one command a line) N times\n"
     "(default 1), waiting after every line until all motors report idle. Prints one line\n"
     "per executed script line: LINE<TAB>TEXT<TAB>FRAMES<TAB>WAIT (the request frames the\n"
-    "line queued, blank-separated, and the motor-ready wait in ms), then a summary.\n"
-    "Ctrl-C stops after the current line's writes went out. Exit status 0 only when every\n"
-    "line ran and every write was answered; 1 otherwise; 130 when interrupted.\n"
-    "  --config-dir DIR   folder holding ComPort.ini (default: the toolbox's settings folder)\n";
+    "line queued, blank-separated, and the motor-ready wait in ms, or \"stopped\"), then a\n"
+    "summary. A run that ends early says at which line and why on stderr.\n"
+    "  --port PATH           the serial port (default: that of ComPort.ini)\n"
+    "  --baud RATE           the baud rate (default: that of ComPort.ini)\n"
+    "  --repeat N            run the script N times (default 1)\n"
+    "  --wait-limit SECONDS  end the run when the motors do not report ready within SECONDS\n"
+    "                        after a line (0 to 86400; 0 waits as long as it takes, as the\n"
+    "                        window does; default 300, longer than any motion takes)\n"
+    "  --config-dir DIR      folder holding ComPort.ini (default: the toolbox's settings folder)\n"
+    "Ctrl-C stops after the current line's writes went out.\n"
+    "Exit status:\n"
+    "  0    every line ran and every write was answered\n"
+    "  1    a number of the script cannot be sent, the instrument refused a write, or the\n"
+    "       script file or the port cannot be opened\n"
+    "  2    bad arguments\n"
+    "  3    the instrument did not answer a write, the motors did not report ready within\n"
+    "       the wait limit, or the line was lost\n"
+    "  130  interrupted by Ctrl-C (128 + the signal's number; 143 for SIGTERM)\n";
 
 const QString StatusMotor = QStringLiteral("u16_Status_Motor");
 
@@ -46,6 +67,21 @@ bool Answered(const TComQueueItem& item)
     return item.Outcome == TComOutcome::Answered && !IsExceptionAnswer(item.RxBuffer);
 }
 
+// The exit status of a run that ended early.
+int StatusOf(TScriptStop why)
+{
+    switch (why) {
+    case TScriptStop::BadLine:
+    case TScriptStop::WriteRefused:
+        return cliFailed;
+    case TScriptStop::NoAnswer:
+    case TScriptStop::WaitLimit:
+    case TScriptStop::LineClosed:
+        break;
+    }
+    return cliLineFailed;
+}
+
 } // namespace
 
 int RunScriptCommand(const QStringList& args, TCliStreams io)
@@ -54,9 +90,10 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("PATH"));
     const QCommandLineOption baud(QStringLiteral("baud"), QString(), QStringLiteral("RATE"));
     const QCommandLineOption repeat(QStringLiteral("repeat"), QString(), QStringLiteral("N"));
+    const QCommandLineOption waitLimit(QStringLiteral("wait-limit"), QString(), QStringLiteral("SECONDS"));
     const QCommandLineOption configDir(QStringLiteral("config-dir"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({port, baud, repeat, configDir, help});
+    parser.addOptions({port, baud, repeat, waitLimit, configDir, help});
     if (!parser.parse(QStringList{QStringLiteral("orvan-cli")} + args)) {
         io.err << "orvan-cli: " << parser.errorText() << "\n" << ScriptUsage;
         return cliUsage;
@@ -67,6 +104,13 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     }
     bool repeatOk = true;
     const int passes = parser.isSet(repeat) ? parser.value(repeat).toInt(&repeatOk) : 1;
+    bool limitOk = true;
+    const int limit = parser.isSet(waitLimit) ? parser.value(waitLimit).toInt(&limitOk) : DefaultWaitLimit;
+    if (!limitOk || limit < 0 || limit > MaxWaitLimit) {
+        io.err << "orvan-cli: --wait-limit takes whole seconds from 0 to " << MaxWaitLimit << ", not \""
+               << Printable(parser.value(waitLimit)) << "\"\n";
+        return cliUsage;
+    }
     if (parser.positionalArguments().size() != 1 || !repeatOk || passes < 1) {
         io.err << ScriptUsage;
         return cliUsage;
@@ -104,34 +148,40 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     }
 
     QEventLoop loop;
+    // The motor-state reads are this command's own: their answers come here, whatever else runs.
+    QObject readsOwner;
+    TMotorReadyWait* readyWait = nullptr;
     TMotorReadyWait wait([&] {
         const TRegisterTransaction read = MakeRegisterTransaction(*map, mbaRead, StatusMotor);
         if (!read)
             return TComQueueItemPtr();
+        read.Item->Owner = {&readsOwner, [&](const TComQueueItemPtr& item) {
+                                if (readyWait && Answered(*item))
+                                    readyWait->Decode(
+                                        *item, map->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit).Data);
+                            }};
         module.COM_SendStr(read.Item);
         return read.Item;
     });
+    readyWait = &wait;
     std::vector<TComQueueItemPtr> writes;
     TLineRecord current;
-    QString refusal;
     int linesRun = 0;
     TScriptEngine engine(
-        [&](const TCommandPlan& plan) {
-            for (const TPlannedTransaction& planned : plan.Items) {
-                const TRegisterTransaction tx = MakeRegisterTransaction(*map, planned.Access, planned.Field,
-                                                                        planned.Data, TTextFit::RefuseLonger);
-                if (!tx) {
-                    refusal = tx.Refusal;
-                    return;
-                }
-                module.COM_SendStr(tx.Item);
-                writes.push_back(tx.Item);
-                current.Writes.push_back(tx.Item);
-            }
+        [&](const TPlannedTransaction& planned) {
+            return MakeRegisterTransaction(*map, planned.Access, planned.Field, planned.Data,
+                                           TTextFit::RefuseLonger);
+        },
+        [&](const TComQueueItemPtr& item) {
+            module.COM_SendStr(item);
+            writes.push_back(item);
+            current.Writes.push_back(item);
         },
         &wait);
     engine.Repeat = passes > 1;
     engine.Passes = passes;
+    engine.WaitLimit = limit;
+    engine.WatchLine(&module);
 
     // A line is printed when it has ended: when its motor-ready wait ends (just before the next line
     // starts) or when the run ends without it.
@@ -150,6 +200,7 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     };
     bool finished = false;
     int interrupt = 0;
+    std::optional<TScriptStop> failure;
     // Done when the run has ended and every write it queued was answered or given up.
     auto drained = [&] {
         if (!finished)
@@ -168,29 +219,20 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
                      });
     QObject::connect(&engine, &TScriptEngine::ReadyWaitStarted, [&](int) { current.WaitClock.start(); });
     QObject::connect(&wait, &TMotorReadyWait::Ready, [&] { printLine(true); });
+    QObject::connect(&engine, &TScriptEngine::Failed,
+                     [&](int, TScriptStop why, const QString&) { failure = why; });
     QObject::connect(&engine, &TScriptEngine::Finished, [&] {
         printLine(false);
         finished = true;
         drained();
     });
-    QObject::connect(&engine, &TScriptEngine::Refused,
-                     [&](int, const QString& message) { refusal = message; });
-    module.OnRxItem = [&](const TComQueueItemPtr& item) {
-        if (item->Field == StatusMotor && Answered(*item))
-            wait.Decode(*item, map->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit).Data);
-        drained();
-    };
+    // Only to notice when the last write was reported; the answers went to their owners first.
+    module.OnRxItem = [&](const TComQueueItemPtr&) { drained(); };
     TInterruptWatcher interruptWatcher;
     QObject::connect(&interruptWatcher, &TInterruptWatcher::Interrupted, [&](int signalNumber) {
         interrupt = signalNumber;
         engine.Stop();
         drained();
-    });
-    // A lost line ends everything: the port closes and what is still queued is reported as not sent.
-    QObject::connect(&module, &TAPPDataModule::LineLost, &loop, [&] {
-        engine.Stop();
-        module.ComPort1->Close();
-        loop.quit();
     });
 
     engine.Run(lines);
@@ -205,15 +247,19 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     int answered = 0;
     for (const TComQueueItemPtr& item : writes)
         answered += Answered(*item) ? 1 : 0;
-    const bool completed = interrupt == 0 && refusal.isEmpty() && lineError.isEmpty();
+    const bool completed = interrupt == 0 && !failure && lineError.isEmpty();
     io.out << "lines run " << linesRun << ", passes " << engine.Cycle() << ", writes " << writes.size()
            << ", answered " << answered << ", " << (completed ? "completed" : "stopped") << '\n';
     io.out.flush();
-    if (!refusal.isEmpty())
-        io.err << "orvan-cli: " << refusal << '\n';
-    if (!lineError.isEmpty())
+    if (failure)
+        io.err << "orvan-cli: " << engine.StopMessage() << '\n';
+    else if (!lineError.isEmpty())
         io.err << "orvan-cli: " << lineError << '\n';
     if (interrupt != 0)
         return 128 + interrupt;
-    return completed && answered == int(writes.size()) ? cliOk : cliFailed;
+    if (failure)
+        return StatusOf(*failure);
+    if (!lineError.isEmpty())
+        return cliLineFailed;
+    return answered == int(writes.size()) ? cliOk : cliFailed;
 }

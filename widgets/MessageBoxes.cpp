@@ -105,6 +105,42 @@ bool AskYesNo(QWidget* parent, const QString& text, TMessageKind icon, const QSt
     return box.exec() == QMessageBox::Yes;
 }
 
+void AskSaveDiscardCancel(QWidget* parent, const QString& text, std::function<void(TSaveAnswer)> answered,
+                          const QString& title)
+{
+    if (Recorder) {
+        const TSaveAnswer answer = Recorder->RecordSaveQuestion(title, text);
+        if (answered)
+            answered(answer);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, TitleOr(title), text,
+                                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box->setObjectName(QStringLiteral("SaveQuestionBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setDefaultButton(QMessageBox::Save);
+    box->setEscapeButton(QMessageBox::Cancel);
+    FitWidthToTitle(*box);
+    const QPointer<QWidget> owner(parent);
+    const bool hasOwner = parent != nullptr;
+    QObject::connect(box, &QMessageBox::finished, box, [box, owner, hasOwner, answered] {
+        if ((hasOwner && !owner) || !answered)
+            return;
+        switch (box->standardButton(box->clickedButton())) {
+        case QMessageBox::Save:
+            answered(TSaveAnswer::Save);
+            break;
+        case QMessageBox::Discard:
+            answered(TSaveAnswer::Discard);
+            break;
+        default:
+            answered(TSaveAnswer::Cancel);
+            break;
+        }
+    });
+    box->open();
+}
+
 } // namespace MessageBoxes
 
 TMessageBoxRecorder::TMessageBoxRecorder()
@@ -122,7 +158,19 @@ void TMessageBoxRecorder::Clear()
 {
     FShown.clear();
     FAnswers.clear();
+    FSaveAnswers.clear();
     FUnanswered = 0;
+}
+
+TSaveAnswer TMessageBoxRecorder::RecordSaveQuestion(const QString& title, const QString& text)
+{
+    TSaveAnswer answer = TSaveAnswer::Cancel;
+    if (FSaveAnswers.isEmpty())
+        ++FUnanswered;
+    else
+        answer = FSaveAnswers.takeFirst();
+    FShown.append({TMessageKind::Question, title, text, answer == TSaveAnswer::Save, answer});
+    return answer;
 }
 
 bool TMessageBoxRecorder::Record(TMessageKind kind, const QString& title, const QString& text)
@@ -134,6 +182,6 @@ bool TMessageBoxRecorder::Record(TMessageKind kind, const QString& title, const 
         else
             answer = FAnswers.takeFirst();
     }
-    FShown.append({kind, title, text, answer});
+    FShown.append({kind, title, text, answer, std::nullopt});
     return answer;
 }

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QMessageBox;
 class QWidget;
 
@@ -16,6 +19,14 @@ enum class TMessageKind
     Warning,
     Question,
     Notice // does not block: shown and left to the user
+};
+
+// The answers to a question before something unsaved is discarded.
+enum class TSaveAnswer
+{
+    Save,
+    Discard,
+    Cancel
 };
 
 namespace MessageBoxes {
@@ -37,14 +48,21 @@ void Notice(QWidget* parent, const QString& text, const QString& title = {});
 bool AskYesNo(QWidget* parent, const QString& text, TMessageKind icon = TMessageKind::Question,
               const QString& title = {});
 
+// Buttons Save, Discard and Cancel, for changes that would be lost; Save is the default, Cancel the Escape
+// answer (and closing the box). It does not block: `answered` runs once the user has chosen, unless
+// `parent` is gone by then.
+void AskSaveDiscardCancel(QWidget* parent, const QString& text, std::function<void(TSaveAnswer)> answered,
+                          const QString& title = {});
+
 } // namespace MessageBoxes
 
 struct TShownMessage
 {
-    TMessageKind Kind; // Question for every AskYesNo, whatever its icon
+    TMessageKind Kind; // Question for every AskYesNo and AskSaveDiscardCancel, whatever its icon
     QString Title;     // as given, empty for the default
     QString Text;
-    bool Answer; // for questions: the answer given; false for the other boxes
+    bool Answer; // for questions: the answer given (Save for AskSaveDiscardCancel); false for the other boxes
+    std::optional<TSaveAnswer> SaveAnswer; // for AskSaveDiscardCancel: the answer given
 };
 
 // Test hook. While one exists, no box is shown. Only one may exist at a time.
@@ -59,6 +77,9 @@ public:
     // The answers for the next questions, in order. A question with no answer queued is answered No
     // and counted in UnansweredQuestions().
     void QueueAnswer(bool yes) { FAnswers.append(yes); }
+    // The answers for the next Save / Discard / Cancel questions, in order; without one: Cancel, counted
+    // in UnansweredQuestions(). They are given at once, before AskSaveDiscardCancel returns.
+    void QueueSaveAnswer(TSaveAnswer answer) { FSaveAnswers.append(answer); }
 
     const QList<TShownMessage>& Shown() const { return FShown; }
     QString LastText() const { return FShown.isEmpty() ? QString() : FShown.last().Text; }
@@ -67,9 +88,11 @@ public:
 
     // Called by MessageBoxes instead of showing a box; returns the answer.
     bool Record(TMessageKind kind, const QString& title, const QString& text);
+    TSaveAnswer RecordSaveQuestion(const QString& title, const QString& text);
 
 private:
     QList<TShownMessage> FShown;
     QList<bool> FAnswers;
+    QList<TSaveAnswer> FSaveAnswers;
     int FUnanswered = 0;
 };

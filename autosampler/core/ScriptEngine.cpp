@@ -2,12 +2,16 @@
 
 #include "autosampler/core/AutosamplerUnits.h"
 #include "autosampler/core/MotorReadyWait.h"
+#include "comm/APPDataModule.h"
+#include "modbus/ModbusCodec.h"
 #include "util/NumberFormat.h"
 #include "util/StrUtils.h"
 #include "util/Units.h"
 
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <optional>
 
@@ -40,6 +44,13 @@ QString Bold(const QString& text)
 QString Hex4(qint64 value)
 {
     return Dec2Hex(static_cast<std::int32_t>(value), 4);
+}
+
+// A number of a script line is the word itself: the number parsers would take a word that ends in a
+// carriage return or a tab as the number before it, so such a word is no number here.
+bool IsBareWord(const QString& word)
+{
+    return std::all_of(word.cbegin(), word.cend(), [](QChar ch) { return ch.isPrint() && !ch.isSpace(); });
 }
 
 // The register value a MOVE position becomes. The typed position is held in single precision, and so is
@@ -100,7 +111,8 @@ TScriptLinePlan PlanScriptLine(const TScriptCommand& command, const QLocale& loc
             plan.Write(InitAxis, AxisCodeText(*axis));
     } else if (command.Command == Move) {
         // The position is converted before anything is queued, also for an unknown motor.
-        const std::optional<double> typed = ParseFloat(command.Param2, locale);
+        const std::optional<double> typed =
+            IsBareWord(command.Param2) ? ParseFloat(command.Param2, locale) : std::nullopt;
         if (!typed) {
             plan.Refusal = NotAFloatMessage(Printable(command.Param2));
             return line;
@@ -133,9 +145,16 @@ TScriptLinePlan PlanScriptLine(const TScriptCommand& command, const QLocale& loc
             break;
         }
     } else if (command.Command == Delay) {
-        const std::optional<qint64> delay = ParseInteger(command.Param1, locale);
+        const std::optional<qint64> delay =
+            IsBareWord(command.Param1) ? ParseInteger(command.Param1, locale) : std::nullopt;
         if (!delay) {
             plan.Refusal = NotAnIntegerMessage(Printable(command.Param1));
+            return line;
+        }
+        if (*delay < 0 || *delay > MaxScriptDelay) {
+            plan.Refusal = QStringLiteral("\"%1\": %2 is out of range (0 to %3).")
+                               .arg(command.Command, Printable(command.Param1))
+                               .arg(MaxScriptDelay);
             return line;
         }
         line.IsDelay = true;
@@ -158,13 +177,19 @@ QStringList SplitScriptLines(const QString& text)
     return lines;
 }
 
-TScriptEngine::TScriptEngine(std::function<void(const TCommandPlan&)> queue, TMotorReadyWait* readyWait,
+TScriptEngine::TScriptEngine(TItemFactory makeItem, TItemSender send, TMotorReadyWait* readyWait,
                              QObject* parent)
-    : QObject(parent), DelayTimer(new QTimer(this)), FQueue(std::move(queue)), FReadyWait(readyWait)
+    : QObject(parent), DelayTimer(new QTimer(this)), WaitLimitTimer(new QTimer(this)),
+      FMakeItem(std::move(makeItem)), FSend(std::move(send)), FReadyWait(readyWait)
 {
     DelayTimer->setObjectName(QStringLiteral("DelayTimer"));
     DelayTimer->setInterval(DelayInterval);
     connect(DelayTimer, &QTimer::timeout, this, &TScriptEngine::DelayTimerTimer);
+    WaitLimitTimer->setObjectName(QStringLiteral("WaitLimitTimer"));
+    WaitLimitTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a limit is not to end a wait before it has passed.
+    WaitLimitTimer->setTimerType(Qt::PreciseTimer);
+    connect(WaitLimitTimer, &QTimer::timeout, this, &TScriptEngine::WaitLimitTimerTimer);
     FStatus = {QStringLiteral("Scripting Status:"),
                Bold(QStringLiteral("STOPPED")),
                QStringLiteral("Current Line-#:"),
@@ -206,20 +231,54 @@ void TScriptEngine::SetStatus(int panel, const QString& text)
     Q_EMIT StatusChanged(panel, text);
 }
 
+void TScriptEngine::WatchLine(TAPPDataModule* module)
+{
+    if (FLine) {
+        disconnect(FLine, nullptr, this, nullptr);
+        disconnect(FLine->ComPort1, nullptr, this, nullptr);
+    }
+    FLine = module;
+    if (!module)
+        return;
+    // AfterClose comes for every close; a lost port has said why before it.
+    connect(module->ComPort1, &TComPort::AfterClose, this, [this] {
+        if (!FLine)
+            return;
+        const TComPort* port = FLine->ComPort1;
+        LineClosed(port->IsLost()
+                       ? port->LastError()
+                       : QStringLiteral("The line to %1 was closed.").arg(Printable(port->Port())));
+    });
+    connect(module, &TAPPDataModule::ComError, this, &TScriptEngine::LineClosed);
+}
+
+void TScriptEngine::LineClosed(const QString& reason)
+{
+    if (!FScriptStarted)
+        return;
+    Fail(FScriptIndex, TScriptStop::LineClosed, reason);
+}
+
 bool TScriptEngine::Run(const QStringList& lines)
 {
     if (FScriptStarted)
         return false;
+    ++FRun;
     FLines = lines;
     FScriptIndex = 0;
     FPassesDone = 0;
     FScriptStarted = true;
+    FStopMessage.clear();
+    SetStatus(spSpare, {});
     SetStatus(spState, Bold(QStringLiteral("STARTED")));
     SetStatus(spLine, Bold(QString::number(FScriptIndex + 1)));
     SetStatus(spCycles, Bold(QString::number(FScriptCycle)));
     Q_EMIT RunningChanged(true);
-    if (FLines.isEmpty())
-        End(QStringLiteral("STOPPED"));
+    if (FLine && !FLine->ComPort1->Connected())
+        Fail(FScriptIndex, TScriptStop::LineClosed,
+             QStringLiteral("The line to %1 is closed.").arg(Printable(FLine->ComPort1->Port())));
+    else if (FLines.isEmpty())
+        End();
     else
         ExecuteLine();
     return true;
@@ -229,33 +288,112 @@ void TScriptEngine::Stop()
 {
     if (!FScriptStarted)
         return;
-    End(QStringLiteral("STOPPED"));
+    End();
 }
 
-void TScriptEngine::End(const QString& state)
+void TScriptEngine::Halt()
 {
     FScriptStarted = false;
     DelayTimer->stop();
+    WaitLimitTimer->stop();
     FScriptDelayCount = 0;
     if (FOwnsReadyWait && FReadyWait)
         FReadyWait->Cancel();
     FOwnsReadyWait = false;
-    SetStatus(spState, Bold(state));
+    SetStatus(spState, Bold(QStringLiteral("STOPPED")));
     Q_EMIT RunningChanged(false);
+}
+
+void TScriptEngine::End()
+{
+    Halt();
     Q_EMIT Finished();
+}
+
+void TScriptEngine::Fail(int index, TScriptStop why, const QString& reason)
+{
+    FStopMessage = QStringLiteral("Stopped at line %1. %2").arg(index + 1).arg(reason);
+    Halt();
+    SetStatus(spSpare, FStopMessage.toHtmlEscaped());
+    Q_EMIT Failed(index, why, reason);
+    Q_EMIT Finished();
+}
+
+bool TScriptEngine::QueuePlan(const TCommandPlan& plan, QString& refusal)
+{
+    if (plan.Items.isEmpty())
+        return true;
+    // Every item is built before any is sent: a line goes out whole or not at all.
+    QList<TComQueueItemPtr> items;
+    for (const TPlannedTransaction& planned : plan.Items) {
+        const TRegisterTransaction tx =
+            FMakeItem ? FMakeItem(planned)
+                      : TRegisterTransaction{nullptr, QStringLiteral("No register map.")};
+        if (!tx) {
+            refusal = tx.Refusal;
+            return false;
+        }
+        items << tx.Item;
+    }
+    const auto batch = std::make_shared<TComBatch>();
+    const quint64 run = FRun;
+    const int index = FScriptIndex;
+    for (const TComQueueItemPtr& item : items) {
+        item->Batch = batch;
+        item->Owner = {this, [this, run, index](const TComQueueItemPtr& reported) {
+                           ItemReported(reported, run, index);
+                       }};
+        if (FSend)
+            FSend(item);
+    }
+    return true;
+}
+
+void TScriptEngine::ItemReported(const TComQueueItemPtr& item, quint64 run, int index)
+{
+    if (run != FRun || !FScriptStarted || item->Access != mbaWrite)
+        return;
+    switch (item->Outcome) {
+    case TComOutcome::Answered:
+        if (item->IsRefused())
+            Fail(index, TScriptStop::WriteRefused,
+                 QStringLiteral("The instrument refused the write of %1 (%2).")
+                     .arg(item->Field, ExceptionText(ExceptionCodeOf(item->RxBuffer))));
+        return;
+    case TComOutcome::TimedOut:
+        Fail(index, TScriptStop::NoAnswer,
+             QStringLiteral("The instrument did not answer the write of %1.").arg(item->Field));
+        return;
+    case TComOutcome::NotSent:
+    case TComOutcome::Abandoned: {
+        // The port closed under the item. The line's watcher says how within this same event; without one
+        // the item tells it on the next turn.
+        const QString reason =
+            QStringLiteral("The write of %1 was %2.").arg(item->Field, item->FailureText());
+        QTimer::singleShot(0, this, [this, run, index, reason] {
+            if (run == FRun && FScriptStarted)
+                Fail(index, TScriptStop::LineClosed, reason);
+        });
+        return;
+    }
+    case TComOutcome::Cancelled: // an earlier write of the line failed and ended the run
+    case TComOutcome::Pending:
+        return;
+    }
 }
 
 void TScriptEngine::ExecuteLine()
 {
     const TScriptCommand command = Tokenize(FLines.at(FScriptIndex));
     const TScriptLinePlan line = PlanScriptLine(command, Locale);
-    if (FQueue && !line.Plan.Items.isEmpty())
-        FQueue(line.Plan);
+    QString refusal = line.Plan.Refusal;
+    if (refusal.isEmpty())
+        QueuePlan(line.Plan, refusal);
     Q_EMIT LineStarted(FScriptIndex, command, line.Plan);
-    if (!line.Plan.Complete()) {
-        const int index = FScriptIndex;
-        End(QStringLiteral("STOPPED"));
-        Q_EMIT Refused(index, line.Plan.Refusal);
+    if (!FScriptStarted)
+        return;
+    if (!refusal.isEmpty()) {
+        Fail(FScriptIndex, TScriptStop::BadLine, refusal);
         return;
     }
     if (!line.IsDelay) {
@@ -288,11 +426,22 @@ void TScriptEngine::StartReadyWait()
     if (!FReadyWait)
         return;
     FOwnsReadyWait = true;
+    if (WaitLimit > 0)
+        WaitLimitTimer->start(int(std::min<qint64>(qint64(WaitLimit) * 1000, INT_MAX)));
     Q_EMIT ReadyWaitStarted(FScriptIndex);
     FReadyWait->Start([this] {
         FOwnsReadyWait = false;
+        WaitLimitTimer->stop();
         LineDone();
     });
+}
+
+void TScriptEngine::WaitLimitTimerTimer()
+{
+    if (!FScriptStarted || !FOwnsReadyWait)
+        return;
+    Fail(FScriptIndex, TScriptStop::WaitLimit,
+         QStringLiteral("The motors did not report ready within %1 s.").arg(WaitLimit));
 }
 
 void TScriptEngine::LineDone()
@@ -317,5 +466,5 @@ void TScriptEngine::LineDone()
     }
     SetStatus(spLine, Bold(QString::number(FScriptIndex + 1)));
     SetStatus(spCycles, Bold(QString::number(FScriptCycle)));
-    End(QStringLiteral("STOPPED"));
+    End();
 }

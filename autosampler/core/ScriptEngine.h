@@ -5,11 +5,17 @@
 // Event-driven: Run() returns at once; each line queues its writes, runs its delay on DelayTimer, then
 // waits for the motors; the next line starts when the wait ends. "Stop" ends a delay and a motor-ready
 // wait at once (writes already queued still go out), so a stopped run holds nothing and a new run may
-// start straight away. A line whose number cannot be sent ends the run with a refusal.
+// start straight away.
+//
+// A run also ends by itself, with the line and the reason (Failed): a line whose number cannot be sent,
+// a write the instrument refused or left unanswered (the later writes of that line stay back), a
+// motor-ready wait longer than WaitLimit, and a line that closed, was lost or could not be reopened.
+// Nothing of such a run goes on later: a Connect afterwards sends nothing until the user runs it again.
 #pragma once
 
 #include "autosampler/core/CommandPlan.h"
 #include "autosampler/core/MotorReadyWait.h"
+#include "comm/RegisterTransaction.h"
 
 #include <QLocale>
 #include <QObject>
@@ -20,6 +26,7 @@
 #include <functional>
 
 class QTimer;
+class TAPPDataModule;
 
 // A tokenized script line: its first four blank-separated words, the missing ones empty.
 struct TScriptCommand
@@ -35,12 +42,26 @@ struct TScriptCommand
 TScriptCommand Tokenize(const QString& line);
 
 // What one line does: the writes it queues, and a delay in 100 ms units for DELAY. A number that is not
-// one, or a step count that does not fit its register, gives a refusal and nothing to send.
+// one (also one with a control character or another blank than the space around it), a step count that
+// does not fit its register, or a delay longer than a day gives a refusal and nothing to send.
 struct TScriptLinePlan
 {
     TCommandPlan Plan;
     bool IsDelay = false;
     qint64 Delay = 0; // 100 ms units
+};
+
+// The longest DELAY: a day, in 100 ms units.
+inline constexpr qint64 MaxScriptDelay = 24 * 60 * 60 * 10;
+
+// Why a run ended before its end.
+enum class TScriptStop
+{
+    BadLine,      // a number that cannot be sent (the toolkit's conversion or range message)
+    WriteRefused, // the instrument answered a write with an exception
+    NoAnswer,     // the instrument did not answer a write
+    WaitLimit,    // the motors did not report ready within WaitLimit
+    LineClosed,   // the line closed, was lost or could not be opened
 };
 
 TScriptLinePlan PlanScriptLine(const TScriptCommand& command, const QLocale& locale = QLocale());
@@ -69,12 +90,25 @@ public:
     };
     static constexpr int DelayInterval = 100; // ms
 
-    // `queue` queues a line's writes; `readyWait` is the motor-ready wait the engine shares with its host.
-    TScriptEngine(std::function<void(const TCommandPlan&)> queue, TMotorReadyWait* readyWait,
+    // Builds the item of one planned write (the host's register map), or says why it cannot.
+    using TItemFactory = std::function<TRegisterTransaction(const TPlannedTransaction&)>;
+    // Puts an item on the line. Its owner and batch are the engine's: the engine hears how it ended.
+    using TItemSender = std::function<void(const TComQueueItemPtr&)>;
+
+    // `readyWait` is the motor-ready wait the engine shares with its host.
+    TScriptEngine(TItemFactory makeItem, TItemSender send, TMotorReadyWait* readyWait,
                   QObject* parent = nullptr);
     ~TScriptEngine() override;
 
     QTimer* const DelayTimer;
+    // Runs while a line waits for its motors, when WaitLimit is set.
+    QTimer* const WaitLimitTimer;
+
+    // Ends a run when the line of `module` closes (Disconnect), is lost (unplugged, I/O error) or cannot
+    // be opened. Only one module is watched.
+    void WatchLine(TAPPDataModule* module);
+    // Ends a run because its line went away; `reason` says how, in words.
+    void LineClosed(const QString& reason);
 
     // Starts a run over `lines`; refused (false) while a run is in progress. A script without lines ends
     // at once, as at the end of a script.
@@ -86,6 +120,9 @@ public:
     // Read at the end of each pass. A repeating run ends after `Passes` passes of this run (0: never).
     bool Repeat = false;
     int Passes = 0;
+    // Seconds a motor-ready wait may last before the run ends; 0: as long as it takes. Read when a wait
+    // starts.
+    int WaitLimit = 0;
     void ResetCycle() { FScriptCycle = 1; }
     int Cycle() const { return FScriptCycle; }
     int Index() const { return FScriptIndex; }
@@ -95,10 +132,15 @@ public:
     // Rich texts of the status bar panels.
     QString StatusText(int panel) const { return FStatus.at(panel); }
     static int StatusWidth(int panel);
+    // Why the last run ended before its end, with its line ("Stopped at line 2. The line to /dev/ttyUSB0
+    // was closed."), as the status bar's last panel shows it; empty when it ran to its end or was stopped
+    // by the user.
+    QString StopMessage() const { return FStopMessage; }
 
     QLocale Locale;
 
     void DelayTimerTimer();
+    void WaitLimitTimerTimer();
 
 Q_SIGNALS:
     // A line (from 0) starts; `plan` is what it queued.
@@ -109,20 +151,28 @@ Q_SIGNALS:
     void LineEnded(int index);
     void StatusChanged(int panel, const QString& text);
     void RunningChanged(bool running);
-    // The run ended because a line could not be sent; `message` says why.
-    void Refused(int index, const QString& message);
-    // The run ended: at the end of the script, by Stop() or by a refusal.
+    // The run ended at line `index` before its end; `reason` says why (StopMessage() adds the line).
+    void Failed(int index, TScriptStop why, const QString& reason);
+    // The run ended: at the end of the script, by Stop() or because it failed.
     void Finished();
 
 private:
     void ExecuteLine();
+    // Queues the line's writes as one batch; false when one of them cannot be built.
+    bool QueuePlan(const TCommandPlan& plan, QString& refusal);
+    void ItemReported(const TComQueueItemPtr& item, quint64 run, int index);
     void StartReadyWait();
     void LineDone();
-    void End(const QString& state);
+    // Stops the delay and the motor-ready wait; the run is over.
+    void Halt();
+    void End();
+    void Fail(int index, TScriptStop why, const QString& reason);
     void SetStatus(int panel, const QString& text);
 
-    std::function<void(const TCommandPlan&)> FQueue;
+    TItemFactory FMakeItem;
+    TItemSender FSend;
     QPointer<TMotorReadyWait> FReadyWait;
+    QPointer<TAPPDataModule> FLine;
     QStringList FLines;
     std::array<QString, StatusPanelCount> FStatus;
     bool FScriptStarted = false;
@@ -132,4 +182,7 @@ private:
     int FPassesDone = 0;
     qint64 FScriptDelay = 0;
     qint64 FScriptDelayCount = 0;
+    // Counts the runs, so that reports of an earlier run's items change nothing of a later one.
+    quint64 FRun = 0;
+    QString FStopMessage;
 };

@@ -1,5 +1,8 @@
 // orvan-cli script against orvan-sim --instrument K7290 on a pseudo-terminal, both as separate processes:
-// a script run twice with its frames in order, a refused line, and Ctrl-C in the middle of a run.
+// a script run twice with its frames in order, a refused line, Ctrl-C in the middle of a run, and runs
+// that end with the line and the reason: a silent instrument (wait limit, unanswered write), a refused
+// write, and a simulator killed under the run.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,10 +20,18 @@ private Q_SLOTS:
     void refusedLineStopsTheRun();
     void carriageReturnInARefusedLine();
     void interruptStopsAfterTheCurrentLine();
+    void waitLimitEndsTheRun();
+    void unansweredWriteEndsTheRun();
+    void refusedWriteEndsTheRun();
+    void killedSimulatorEndsTheRun();
+    void badWaitLimit_data();
+    void badWaitLimit();
 
 private:
     QString Script(const QByteArray& text);
     void Start(QProcess& cli, const QStringList& args);
+    // A second simulator with fault options; its port.
+    QString StartSim(QProcess& sim, const QStringList& faults);
 
     QTemporaryDir FDir;
     QProcess FSim;
@@ -55,6 +66,14 @@ void TestCliScript::Start(QProcess& cli, const QStringList& args)
     cli.start(QStringLiteral(ORVAN_CLI_PATH),
               QStringList{"script", "--port", FPort, "--config-dir", FDir.path()} + args);
     QVERIFY(cli.waitForStarted());
+}
+
+QString TestCliScript::StartSim(QProcess& sim, const QStringList& faults)
+{
+    sim.start(QStringLiteral(ORVAN_SIM_PATH), QStringList{"--instrument", "K7290"} + faults);
+    if (!sim.waitForReadyRead(5000))
+        return {};
+    return QString::fromUtf8(sim.readLine()).trimmed();
 }
 
 void TestCliScript::runsTwiceWithItsFrames()
@@ -109,8 +128,9 @@ void TestCliScript::carriageReturnInARefusedLine()
     Start(cli, {Script("MOVE VI 0\nMOVE X 1\r5\n")});
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
-             QStringLiteral("orvan-cli: '1\\x0d5' is not a valid floating point value.\n"));
+    QCOMPARE(
+        QString::fromUtf8(cli.readAllStandardError()),
+        QStringLiteral("orvan-cli: Stopped at line 2. '1\\x0d5' is not a valid floating point value.\n"));
     const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QCOMPARE(out.size(), 3);
     QCOMPARE(out.at(1), QStringLiteral("2\tMOVE X 1\\x0d5\t\tstopped"));
@@ -130,6 +150,116 @@ void TestCliScript::interruptStopsAfterTheCurrentLine()
     QCOMPARE(out.size(), 3);
     QCOMPARE(out.at(1), QStringLiteral("2\tDELAY 100\t\tstopped"));
     QCOMPARE(out.at(2), QStringLiteral("lines run 2, passes 1, writes 1, answered 1, stopped"));
+}
+
+void TestCliScript::waitLimitEndsTheRun()
+{
+    QProcess sim;
+    const QString port = StartSim(sim, {"--silent"});
+    QVERIFY(port.startsWith("/dev/pts/"));
+    QProcess cli;
+    QElapsedTimer clock;
+    clock.start();
+    // HOME VS sends nothing and still waits for the motors.
+    cli.start(QStringLiteral(ORVAN_CLI_PATH),
+              QStringList{"script", "--port", port, "--config-dir", FDir.path(), "--wait-limit", "2",
+                          Script("HOME VS\nMOVE VS 1\n")});
+    QVERIFY(cli.waitForFinished(20000));
+    const qint64 took = clock.elapsed();
+    qInfo("orvan-cli script --wait-limit 2 against a silent instrument ended after %lld ms", took);
+    QVERIFY(took >= 2000);
+    QCOMPARE(cli.exitCode(), 3);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+             QStringLiteral("orvan-cli: Stopped at line 1. The motors did not report ready within 2 s.\n"));
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out,
+             (QStringList{"1\tHOME VS\t\tstopped", "lines run 1, passes 1, writes 0, answered 0, stopped"}));
+    sim.terminate();
+    sim.waitForFinished(3000);
+}
+
+void TestCliScript::unansweredWriteEndsTheRun()
+{
+    QProcess sim;
+    const QString port = StartSim(sim, {"--silent"});
+    QVERIFY(port.startsWith("/dev/pts/"));
+    QProcess cli;
+    cli.start(QStringLiteral(ORVAN_CLI_PATH), QStringList{"script", "--port", port, "--config-dir",
+                                                          FDir.path(), Script("MOVE VS 1\nMOVE VS 0\n")});
+    QVERIFY(cli.waitForFinished(20000));
+    QCOMPARE(cli.exitCode(), 3);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+             QStringLiteral("orvan-cli: Stopped at line 1. The instrument did not answer the write of "
+                            "K7180CmdsOwner_SyringeValve.\n"));
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 2);
+    QCOMPARE(out.at(1), QStringLiteral("lines run 1, passes 1, writes 1, answered 0, stopped"));
+    sim.terminate();
+    sim.waitForFinished(3000);
+}
+
+void TestCliScript::refusedWriteEndsTheRun()
+{
+    QProcess sim;
+    const QString port = StartSim(sim, {"--refuse-writes", "u16_MovePos2"});
+    QVERIFY(port.startsWith("/dev/pts/"));
+    QProcess cli;
+    cli.start(QStringLiteral(ORVAN_CLI_PATH),
+              QStringList{"script", "--port", port, "--config-dir", FDir.path(),
+                          Script("MOVE VS 1\nMOVE X 100\nMOVE VS 0\n")});
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardError()),
+             QStringLiteral("orvan-cli: Stopped at line 2. The instrument refused the write of u16_MovePos2 "
+                            "(exception 03, illegal data value).\n"));
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 3);
+    QVERIFY2(out.at(1).startsWith("2\tMOVE X 100\t") && out.at(1).endsWith("\tstopped"),
+             qPrintable(out.at(1)));
+    // The move command after the refused position stayed back, and line 3 never started.
+    QCOMPARE(out.at(2), QStringLiteral("lines run 2, passes 1, writes 4, answered 2, stopped"));
+    sim.terminate();
+    sim.waitForFinished(3000);
+}
+
+void TestCliScript::killedSimulatorEndsTheRun()
+{
+    QProcess cli;
+    Start(cli, {Script("MOVE VS 1\nDELAY 100\nMOVE VS 0\n"), "--wait-limit", "0"});
+    // The first line has ended: the run is inside the long delay.
+    QVERIFY(cli.waitForReadyRead(20000));
+    FSim.kill();
+    QVERIFY(FSim.waitForFinished(3000));
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 3);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(err.startsWith("orvan-cli: Stopped at line 2. The connection on " + FPort) &&
+                 err.contains(" was lost") && err.count('\n') == 1,
+             qPrintable(err));
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 3);
+    QCOMPARE(out.at(1), QStringLiteral("2\tDELAY 100\t\tstopped"));
+}
+
+void TestCliScript::badWaitLimit_data()
+{
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("negative") << "-1";
+    QTest::newRow("beyond a day") << "86401";
+    QTest::newRow("not a number") << "2s";
+    QTest::newRow("fraction") << "1.5";
+}
+
+void TestCliScript::badWaitLimit()
+{
+    QFETCH(QString, limit);
+    QProcess cli;
+    Start(cli, {Script("HOME VS\n"), "--wait-limit", limit});
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 2);
+    QVERIFY(QString::fromUtf8(cli.readAllStandardError()).startsWith("orvan-cli: --wait-limit takes"));
+    QVERIFY(cli.readAllStandardOutput().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliScript)
