@@ -364,7 +364,7 @@ void TK7290Frm::LineClosed()
     auto* script = qobject_cast<TK7290ScriptPage*>(ScriptingPage);
     if (script && script->Engine->Running()) {
         FEndedWithTheLine << QStringLiteral("the script");
-        script->Engine->Stop();
+        script->Engine->PortClosed();
     } else if (ReadyWait->IsWaiting()) {
         FEndedWithTheLine << QStringLiteral("the motor-ready wait");
     }

@@ -241,15 +241,17 @@ void TScriptEngine::WatchLine(TAPPDataModule* module)
     if (!module)
         return;
     // AfterClose comes for every close; a lost port has said why before it.
-    connect(module->ComPort1, &TComPort::AfterClose, this, [this] {
-        if (!FLine)
-            return;
-        const TComPort* port = FLine->ComPort1;
-        LineClosed(port->IsLost()
-                       ? port->LastError()
-                       : QStringLiteral("The line to %1 was closed.").arg(Printable(port->Port())));
-    });
+    connect(module->ComPort1, &TComPort::AfterClose, this, &TScriptEngine::PortClosed);
     connect(module, &TAPPDataModule::ComError, this, &TScriptEngine::LineClosed);
+}
+
+void TScriptEngine::PortClosed()
+{
+    if (!FLine)
+        return;
+    const TComPort* port = FLine->ComPort1;
+    LineClosed(port->IsLost() ? port->LastError()
+                              : QStringLiteral("The line to %1 was closed.").arg(Printable(port->Port())));
 }
 
 void TScriptEngine::LineClosed(const QString& reason)

@@ -109,6 +109,9 @@ public:
     void WatchLine(TAPPDataModule* module);
     // Ends a run because its line went away; `reason` says how, in words.
     void LineClosed(const QString& reason);
+    // Ends a run because the watched port closed, in the port's words (lost or closed); for a host that
+    // hears of the close before the engine does.
+    void PortClosed();
 
     // Starts a run over `lines`; refused (false) while a run is in progress. A script without lines ends
     // at once, as at the end of a script.

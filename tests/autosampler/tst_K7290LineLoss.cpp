@@ -280,7 +280,7 @@ void TestK7290LineLoss::teachDialogDuringAScript()
     QVERIFY(WaitUntilIdle());
     TK7290ScriptPage* script = Script();
     QSignalSpy finished(script->Engine, &TScriptEngine::Finished);
-    QSignalSpy refused(script->Engine, &TScriptEngine::Refused);
+    QSignalSpy refused(script->Engine, &TScriptEngine::Failed);
     QVERIFY(script->Engine->Run({"MOVE S 1", "MOVE VS 1", "MOVE VS 0"}));
     QTRY_VERIFY_WITH_TIMEOUT(script->Engine->InReadyWait(), 5000);
     FForm->OpenTeachDialog(QStringLiteral("Wash Port Position"), ptWP, true);
