@@ -207,6 +207,9 @@ protected:
     virtual bool IsLoggedWhenReceived(const TComQueueItemPtr& /*item*/) const { return true; }
     // Called when the port opened or closed, after the status bar was refreshed.
     virtual void PortStateChanged() {}
+    // Whether the identity fields a panel writes may be written: each read from this instrument since
+    // Connect, or all of them typed. Otherwise the user is told why and false is returned.
+    bool IdentityWritable(const QStringList& fields);
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -216,8 +219,6 @@ private:
     void BindIdentity();
     // The items queued by the handler now running share one batch: a failed write stops the rest.
     const TComBatchPtr& CurrentBatch();
-    // Whether the identity may be written: read from this instrument since Connect, or typed throughout.
-    bool IdentityWritable();
     void DecodeIdentity(const QString& field, const TModBusTokens& tokens);
     void ReleaseDataModule();
     void Queue(const TComQueueItemPtr& item);
