@@ -105,7 +105,8 @@ public:
     QTimer* ResetPauseTimer;
 
     void acSearchDeviceExecute();
-    // "Print Protocol...": reads the identity into Common_Data_DeviceData, then opens the report.
+    // "Print Protocol...": reads the identity into Common_Data_DeviceData, then opens the report, naming
+    // the reads that brought no value (the record keeps what it held for them).
     void acPrintExecute();
     void acReadLimitsExecute();
     void acWriteLimitsExecute();
