@@ -637,8 +637,8 @@ void TK2040Frm::WriteGradientprogram()
 std::optional<QString> TK2040Frm::GradientStepValues(int step)
 {
     // A step nobody changed since it was read goes back as the digits read.
-    const std::optional<QString> read = FieldStates->UntouchedDigits(GradientField(step));
-    if (read && read->size() == 4 * GradientStepRegisters(step))
+    std::optional<QString> read = FieldStates->UntouchedDigits(GradientField(step));
+    if (read && read->size() == qsizetype(4) * GradientStepRegisters(step))
         return read;
     QString values;
     for (int column = gcFlow; column < GradientColumns; ++column) {
