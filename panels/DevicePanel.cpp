@@ -723,12 +723,10 @@ void TDevicePanel::acReadInfoExecute()
         SendRxCOMItem(field);
 }
 
-bool TDevicePanel::IdentityWritable()
+bool TDevicePanel::IdentityWritable(const QStringList& fields)
 {
     QStringList unread;
-    for (const char* field :
-         {"ManufacturerDeviceID", "ManufacturerID", "OEMDeviceID", "OEMID", "Serial", "Options"}) {
-        const QString name = QLatin1String(field);
+    for (const QString& name : fields) {
         const bool read = FieldStates->State(name) == TFieldStates::TState::Read && FConnectedAt.isValid() &&
                           FieldStates->ReadAt(name) >= FConnectedAt;
         if (!read)
@@ -738,9 +736,8 @@ bool TDevicePanel::IdentityWritable()
         return true;
     // Typed over throughout, the identity is the user's own: nothing of it comes from the initial texts.
     bool typed = true;
-    for (const char* field :
-         {"ManufacturerDeviceID", "ManufacturerID", "OEMDeviceID", "OEMID", "Serial", "Options"})
-        typed = typed && FieldStates->IsTyped(QLatin1String(field));
+    for (const QString& field : fields)
+        typed = typed && FieldStates->IsTyped(field);
     if (typed)
         return true;
     MessageBoxes::Error(this, QStringLiteral("The identity was not written: %1 %2 not been read from this "
@@ -753,7 +750,10 @@ bool TDevicePanel::IdentityWritable()
 
 void TDevicePanel::acWriteInfoExecute()
 {
-    if (UserState() != usOrvan || !IdentityWritable())
+    if (UserState() != usOrvan ||
+        !IdentityWritable({QStringLiteral("ManufacturerDeviceID"), QStringLiteral("ManufacturerID"),
+                           QStringLiteral("OEMDeviceID"), QStringLiteral("OEMID"), QStringLiteral("Serial"),
+                           QStringLiteral("Options")}))
         return;
     // Bits the boxes do not show (and those of boxes still grey) stay as the instrument has them.
     const auto read = static_cast<std::uint16_t>(Hex2Dec(FieldStates->Digits(QStringLiteral("Options"))));
@@ -830,7 +830,24 @@ void TDevicePanel::ReadFailed(const TComQueueItem& item)
 
 void TDevicePanel::LineNoticed(const QString& message)
 {
-    MessageBoxes::Notice(this, message);
+    // What happened to the line comes before what it ended, whichever was heard first.
+    if (FTold.isEmpty())
+        Tell(message);
+    else
+        FTold.prepend(message);
+}
+
+void TDevicePanel::Tell(const QString& text)
+{
+    if (FTold.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            const QString told = FTold.join(QLatin1Char(' '));
+            FTold.clear();
+            if (isVisible())
+                MessageBoxes::Notice(this, told);
+        });
+    }
+    FTold << text;
 }
 
 void TDevicePanel::WriteFailed(const TComQueueItem& item)
@@ -839,7 +856,7 @@ void TDevicePanel::WriteFailed(const TComQueueItem& item)
         return;
     if (item.Batch)
         item.Batch->Told = true;
-    MessageBoxes::Notice(this, WriteFailureText(item, FieldStates->Caption(item.Field)));
+    Tell(WriteFailureText(item, FieldStates->Caption(item.Field)));
 }
 
 QString WriteFailureText(const TComQueueItem& item, const QString& caption)

@@ -211,17 +211,22 @@ protected:
     // request), for the panel that shows the line. Shown as it is; a panel whose own work ended on the
     // same event may tell both in one message.
     virtual void LineNoticed(const QString& message);
+    // Tells the user without blocking. What one event makes the panel say (its own work ended because
+    // the line closed, and the data module's notice of the same close) goes into one message.
+    void Tell(const QString& text);
+    // Whether the identity fields a panel writes may be written: each read from this instrument since
+    // Connect, or all of them typed. Otherwise the user is told why and false is returned.
+    bool IdentityWritable(const QStringList& fields);
 
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QStringList FTold;
     void RowLogged();
     void LogUnmatched(const QString& packet);
     void BindIdentity();
     // The items queued by the handler now running share one batch: a failed write stops the rest.
     const TComBatchPtr& CurrentBatch();
-    // Whether the identity may be written: read from this instrument since Connect, or typed throughout.
-    bool IdentityWritable();
     void DecodeIdentity(const QString& field, const TModBusTokens& tokens);
     void ReleaseDataModule();
     void Queue(const TComQueueItemPtr& item);

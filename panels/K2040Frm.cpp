@@ -9,7 +9,7 @@
 #include "util/StrUtils.h"
 #include "util/Units.h"
 #include "widgets/ActionUpdater.h"
-#include "widgets/ConversionError.h"
+#include "widgets/FieldStates.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/LineChart.h"
@@ -35,10 +35,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QPointer<TK2040Frm> K2040Frm;
-
-
-
 
 namespace {
 
@@ -85,12 +84,6 @@ public:
         return editor;
     }
 };
-
-// The scale of a grid column's register: register = value × scale.
-double GradientScale(int column)
-{
-    return column == TK2040Frm::gcFlow ? Units::FlowPerMlMin : Units::TenthsPerUnit;
-}
 
 QComboBox* NewCombo(const TParameterRow& row, const QStringList& items, QWidget* parent)
 {
@@ -150,6 +143,7 @@ TK2040Frm::TK2040Frm(QWidget* parent)
     CreateOperationPage();
     CreateVacuumPage();
     CreateLogPage();
+    BindReadValues();
 
     for (QAction* action : {acReadInfo, acWriteInfo, acPrint, acReadLimits, acWriteLimits, acDisconnect,
                             acReadProgram, acWriteProgram, acResetParams, acDegaserRead, acDegaserWrite})
@@ -170,12 +164,6 @@ TK2040Frm::TK2040Frm(QWidget* parent)
     connect(acWriteProgram, &QAction::triggered, this, &TK2040Frm::acWriteProgramExecute);
     connect(acStartPump, &QAction::triggered, this, &TK2040Frm::acStartPumpExecute);
     connect(acStopPump, &QAction::triggered, this, &TK2040Frm::acStopPumpExecute);
-    // After the skeleton's connect: a pump left running when the line was closed is watched again.
-    connect(acConnect, &QAction::triggered, this, [this] {
-        if (PortOpen() && FPumpState != psStopped)
-            PumpStatusTimer->start();
-    });
-
     PumpStatusTimer->setInterval(1000);
     connect(PumpStatusTimer, &QTimer::timeout, this, &TK2040Frm::PumpStatusTimerTimer);
     VacuumTimer->setInterval(5000);
@@ -432,6 +420,29 @@ QWidget* TK2040Frm::CreateVacuumPage()
     return page;
 }
 
+void TK2040Frm::BindReadValues()
+{
+    // Every control a read fills is marked when that read fails, before it was ever read too.
+    BindParameters(PumpSettings);
+    BindParameters(DegasserSettings);
+    BindParameters(StatusReadout);
+    FieldStates->Bind(VacuumField, ESVacuum, VacuumReadout.FieldCaption());
+    FieldStates->Bind(VacuumField, lblVacuumPlot, VacuumReadout.FieldCaption());
+    for (int step = 0; step < GradientSteps; ++step) {
+        for (int column = gcFlow; column < GradientColumns; ++column) {
+            if (step == 0 && column == gcTime)
+                continue; // not a register: step 0 starts at time 0
+            FieldStates->BindCell(GradientField(step), GradientGrid, step, column,
+                                  QStringLiteral("Step %1").arg(step));
+        }
+    }
+}
+
+QString TK2040Frm::GradientField(int step)
+{
+    return GradientFieldPrefix + QString::number(step);
+}
+
 void TK2040Frm::SelectMap(bool k2047)
 {
     FIsK2047 = k2047;
@@ -455,7 +466,14 @@ bool TK2040Frm::UpdateWhenCOMClosed() const
 
 bool TK2040Frm::UpdateWhenStopped() const
 {
-    return PumpActionsAllowed() && (FPumpState == psStopped || FPumpState == psHold);
+    // A running pump whose readout ended with the line is watched again by "Start".
+    return PumpActionsAllowed() &&
+           (FPumpState == psStopped || FPumpState == psHold || (FPumpState == psRun && !IsWatching()));
+}
+
+bool TK2040Frm::IsWatching() const
+{
+    return PumpStatusTimer->isActive() || VacuumTimer->isActive();
 }
 
 bool TK2040Frm::UpdateWhenStarted() const
@@ -465,13 +483,17 @@ bool TK2040Frm::UpdateWhenStarted() const
 
 void TK2040Frm::PortStateChanged()
 {
-    const bool open = PortOpen();
-    if (!open) {
-        // Nothing can be sent: the polls stop, and start again on "Connect" while the pump runs.
-        PumpStatusTimer->stop();
-        VacuumTimer->stop();
-        FPollTail.reset();
+    if (PortOpen())
+        return;
+    // Nothing can be sent: the polls and the plot stop, and only the user starts them again.
+    PumpStatusTimer->stop();
+    VacuumTimer->stop();
+    FPollTail.reset();
+    if (ResetPauseTimer->isActive()) {
+        ResetPauseTimer->stop();
+        Tell(QStringLiteral("\"Reset Parameters\" was not sent: the line closed during its pause."));
     }
+    ActionUpdater::RequestUpdate();
 }
 
 void TK2040Frm::acSearchDeviceExecute()
@@ -490,11 +512,13 @@ void TK2040Frm::acSearchDeviceExecute()
 
 void TK2040Frm::acPrintExecute()
 {
-    if (FReportTail || !PortOpen() || UserState() == usNone)
+    if (!FReportItems.empty() || !PortOpen() || UserState() == usNone)
         return;
-    for (const QString& field : IdentityFields())
+    FReportFailed.clear();
+    for (const QString& field : IdentityFields()) {
         SendRxCOMItem(field);
-    FReportTail = TxItem;
+        FReportItems.push_back(TxItem);
+    }
 }
 
 void TK2040Frm::acReadLimitsExecute()
@@ -593,33 +617,58 @@ void TK2040Frm::WriteGradientprogram()
 {
     if (UserState() == usNone)
         return;
+    QStringList steps;
+    for (int step = 0; step < GradientSteps; ++step)
+        steps << GradientField(step);
+    if (!MayWrite(steps))
+        return;
     for (int step = 0; step < GradientSteps; ++step) {
-        QString values;
-        for (int column = gcFlow; column < GradientColumns; ++column) {
-            if (step == 0 && column == gcTime)
-                continue; // step 0 starts at time 0 and has no time register
-            const QString text = GradientCell(step, column);
-            const auto value = FloatOrError(this, text);
-            if (!value)
-                return;
-            const double scale = GradientScale(column);
-            const qint64 registerValue = Units::ToRegister(*value, scale);
-            if (registerValue < 0 || registerValue > 0xFFFF) {
-                MessageBoxes::Error(
-                    this, QStringLiteral("Step %1, \"%2\": %3 is out of range (0 to %4); this step and "
-                                         "the ones after it were not sent.")
-                              .arg(step)
-                              .arg(GradientHeaders[column], text.trimmed(),
-                                   FormatFixed(0xFFFF / scale, 6, column == gcFlow ? 3 : 1)));
-                return;
-            }
-            values += Dec2Hex(static_cast<std::int32_t>(registerValue), 4);
-        }
-        SendAddressedItem(GradientFieldPrefix + QString::number(step),
+        const std::optional<QString> values = GradientStepValues(step);
+        if (!values)
+            return;
+        SendAddressedItem(GradientField(step),
                           BuildWriteMultipleFrame(ModBus->SlaveAddress(), GradientStepAddress(step),
-                                                  GradientStepRegisters(step), values),
+                                                  GradientStepRegisters(step), *values),
                           mbaWrite);
     }
+}
+
+std::optional<QString> TK2040Frm::GradientStepValues(int step)
+{
+    // A step nobody changed since it was read goes back as the digits read.
+    std::optional<QString> read = FieldStates->UntouchedDigits(GradientField(step));
+    if (read && read->size() == qsizetype(4) * GradientStepRegisters(step))
+        return read;
+    QString values;
+    for (int column = gcFlow; column < GradientColumns; ++column) {
+        if (step == 0 && column == gcTime)
+            continue; // step 0 starts at time 0 and has no time register
+        const TParameterRow& cell = K2040Parameters::GradientCells[column - gcFlow];
+        const QString text = GradientCell(step, column);
+        const TTypedRegister typed = TypedRegisterValue(cell, text, false);
+        QString problem = typed.Refusal;
+        if (typed.NotANumber)
+            problem = text.trimmed().isEmpty()
+                          ? QStringLiteral("\"%1\" is empty.").arg(cell.FieldCaption())
+                          : QStringLiteral("\"%1\": %2").arg(cell.FieldCaption(), NotAFloatMessage(text));
+        if (!problem.isEmpty()) {
+            MessageBoxes::Error(this,
+                                QStringLiteral("Step %1, %2 %3").arg(step).arg(problem, StepsSent(step)));
+            return std::nullopt;
+        }
+        values += Dec2Hex(static_cast<std::int32_t>(typed.Value), 4);
+    }
+    return values;
+}
+
+QString TK2040Frm::StepsSent(int failed)
+{
+    if (failed == 0)
+        return QStringLiteral("Nothing of the program was sent.");
+    const QString sent = failed == 1   ? QStringLiteral("Step 0 was sent")
+                         : failed == 2 ? QStringLiteral("Steps 0 and 1 were sent")
+                                       : QStringLiteral("Steps 0 to %1 were sent").arg(failed - 1);
+    return QStringLiteral("%1; step %2 and the ones after it were not.").arg(sent).arg(failed);
 }
 
 void TK2040Frm::DecodeGradientStep(int step, const QString& data)
@@ -642,6 +691,9 @@ void TK2040Frm::DecodeGradientStep(int step, const QString& data)
 
 void TK2040Frm::acStartPumpExecute()
 {
+    if (!UpdateWhenStopped() || UserState() == usNone)
+        return;
+    // The readout runs while the pump does; one that ended with the line starts again here.
     switch (FPumpState) {
     case psStopped:
         SendTxCOMItem(QStringLiteral("CMD_Pump_Start"), QStringLiteral("0001"));
@@ -650,9 +702,12 @@ void TK2040Frm::acStartPumpExecute()
         break;
     case psHold:
         SendTxCOMItem(QStringLiteral("CMD_Pump_Start"), QStringLiteral("0001"));
+        if (!IsWatching())
+            PumpStatusTimer->start();
         FPumpState = psRun;
         break;
     case psRun:
+        PumpStatusTimer->start(); // told to run already: nothing is sent
         break;
     }
     ActionUpdater::RequestUpdate();
@@ -660,6 +715,8 @@ void TK2040Frm::acStartPumpExecute()
 
 void TK2040Frm::acStopPumpExecute()
 {
+    if (!UpdateWhenStarted() || UserState() == usNone)
+        return;
     FPumpState = psStopped;
     SendTxCOMItem(QStringLiteral("CMD_Pump_Stop"), QStringLiteral("0001"));
     PumpStatusTimer->stop();
@@ -682,31 +739,51 @@ void TK2040Frm::ReceivePacket(const TComQueueItemPtr& item)
     if (item == FPollTail)
         FPollTail.reset();
     TDevicePanel::ReceivePacket(item);
-    if (FReportTail && item->Access == mbaRead && item->HasReply()) {
+    const auto collected = std::find(FReportItems.begin(), FReportItems.end(), item);
+    if (collected != FReportItems.end())
+        CollectForReport(item, collected + 1 == FReportItems.end());
+}
+
+void TK2040Frm::CollectForReport(const TComQueueItemPtr& item, bool last)
+{
+    TModBusTokens tokens;
+    if (item->IsAnswered() && !item->IsRefused())
+        tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
+    if (!HasValue(*item, tokens)) {
+        // The record keeps what it held; the report asks before printing it.
+        FReportFailed << item->Field;
+    } else if (item->Field == QLatin1String("DeviceClass")) {
         // The texts and the version went into the record with the identity; the protocol also prints the
         // bits ("Pump" is checked on the pump's own protocol).
-        const TModBusTokens tokens = ModBus->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
-        const QString data = HasValue(*item, tokens) ? tokens.Data : QString();
-        if (item->Field == QLatin1String("DeviceClass"))
-            Common_Data_DeviceData.DeviceClass = DeviceClassBits(data);
-        else if (item->Field == QLatin1String("Options"))
-            Common_Data_DeviceData.Options = OptionBits(data);
+        Common_Data_DeviceData.DeviceClass = DeviceClassBits(tokens.Data);
+    } else if (item->Field == QLatin1String("Options")) {
+        Common_Data_DeviceData.Options = OptionBits(tokens.Data);
     }
-    if (item != FReportTail)
+    if (!last)
         return;
-    FReportTail.reset();
-    if (!item->HasReply())
-        return; // the line closed before the identity was read: no protocol of old data
+    FReportItems.clear();
+    if (!item->HasReply()) {
+        // The line closed before the identity was read: no protocol of old data. Said with the line's own
+        // notice of the same event, in the same box.
+        Tell(QStringLiteral("The protocol was not opened: the line closed before the pump's identity was read."));
+        return;
+    }
     const QString port = APPDataModule ? APPDataModule->ComPort1->Port() : QString();
     bool simulated = false;
     for (const TPortEntry& entry : PortCatalogue::AvailablePorts())
         simulated = simulated || (entry.Simulated && entry.Name == port);
     // Not from inside the engine's report: the window opens once the answer has been dealt with.
-    QTimer::singleShot(0, this, [this, simulated] { TPrintPreviewFrm::Open(aiK2040, this, simulated); });
+    QTimer::singleShot(0, this, [this, simulated, failed = FReportFailed] {
+        TPrintPreviewFrm::Open(aiK2040, this, simulated, failed);
+    });
 }
 
 void TK2040Frm::PumpStatusTimerTimer()
 {
+    if (!PortOpen()) {
+        PumpStatusTimer->stop();
+        return;
+    }
     QueuePoll({StatusReadout[0].FieldName(), StatusReadout[1].FieldName(), StatusReadout[2].FieldName(),
                StatusReadout[3].FieldName(), StatusReadout[4].FieldName(), StatusReadout[5].FieldName(),
                VacuumField});
@@ -736,6 +813,10 @@ void TK2040Frm::Button4Click()
 
 void TK2040Frm::VacuumTimerTimer()
 {
+    if (!PortOpen()) {
+        VacuumTimer->stop();
+        return;
+    }
     QueuePoll({VacuumField});
     FVacuumPlotTime += VacuumTimer->interval() / Units::MsPerMinute;
 }
@@ -793,14 +874,11 @@ void TK2040Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tok
         if (ok)
             DecodeGradientStep(step, tokens.Data);
     } else if (field == QLatin1String("Options")) {
-        // The high-pressure binary gradient pump has its degasser and vacuum at other addresses. Only a real
-        // answer chooses the map: silence must never send the settings to the other map's registers.
-        if (HasValue(item, tokens))
-            SelectMap(CheckBit(static_cast<std::uint16_t>(Hex2Dec(tokens.Data)), 1));
+        // The high-pressure binary gradient pump has its degasser and vacuum at other addresses. Only an
+        // answer chooses the map (decoders see no failures): silence never sends the settings to the other
+        // map's registers.
+        SelectMap(CheckBit(static_cast<std::uint16_t>(Hex2Dec(tokens.Data)), 1));
     } else if (field == VacuumField) {
-        if (HasValue(item, tokens))
-            AddVacuumReading(Hex2Dec(tokens.Data));
-        else
-            ESVacuum->SetText(QStringLiteral("0")); // no answer: shown as 0, but never plotted as a vacuum
+        AddVacuumReading(Hex2Dec(tokens.Data));
     }
 }

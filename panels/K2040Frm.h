@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -103,7 +105,8 @@ public:
     QTimer* ResetPauseTimer;
 
     void acSearchDeviceExecute();
-    // "Print Protocol...": reads the identity into Common_Data_DeviceData, then opens the report.
+    // "Print Protocol...": reads the identity into Common_Data_DeviceData, then opens the report, naming
+    // the reads that brought no value (the record keeps what it held for them).
     void acPrintExecute();
     void acReadLimitsExecute();
     void acWriteLimitsExecute();
@@ -130,6 +133,8 @@ public:
     void Button2Click(); // "Autoscale"
     void Button5Click(); // "Clear"
 
+    // The item name of a program step's read and write ("GRAD-3"), under which its state is kept.
+    static QString GradientField(int step);
     // The holding register of the first value of a program step, and the step's number of registers.
     static int GradientStepAddress(int step);
     static int GradientStepRegisters(int step);
@@ -149,6 +154,15 @@ private:
     QWidget* CreateVacuumPage();
     void SelectMap(bool k2047);
     void QueuePoll(std::initializer_list<QString> fields);
+    void BindReadValues();
+    void CollectForReport(const TComQueueItemPtr& item, bool last);
+    // Whether the status poll or the vacuum plot reads the pump.
+    bool IsWatching() const;
+    // The register digits a step is written with, or nothing after a message when a cell holds no value
+    // its register can take.
+    std::optional<QString> GradientStepValues(int step);
+    // For a message about step `failed`: which steps of the program went out before it.
+    static QString StepsSent(int failed);
     void DecodeGradientStep(int step, const QString& data);
     void AddVacuumReading(int value);
     void ResetPauseElapsed();
@@ -162,8 +176,10 @@ private:
     std::unique_ptr<TModbus> FMap2047;
     // The last read of the running poll; the next poll waits until it was answered.
     TComQueueItemPtr FPollTail;
-    // The last identity read of a protocol being collected; the report opens once it is reported.
-    TComQueueItemPtr FReportTail;
+    // The identity reads of a protocol being collected; the report opens once the last is reported,
+    // told which of them brought no value.
+    std::vector<TComQueueItemPtr> FReportItems;
+    QStringList FReportFailed;
     // What the reset pause held and takes up again.
     bool FResumeStatusPoll = false;
     bool FResumeVacuumPlot = false;

@@ -7,7 +7,6 @@
 #include "modbus/DeviceData.h"
 #include "util/StrUtils.h"
 #include "widgets/ActionUpdater.h"
-#include "widgets/ConversionError.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/LineChart.h"
 #include "widgets/MessageBoxes.h"
@@ -26,7 +25,6 @@
 #include <QToolButton>
 
 QPointer<TK5530Frm> K5530Frm;
-
 
 TK5530Frm::TK5530Frm(QWidget* parent)
     : TDevicePanel(std::make_unique<TMBK5530>(), parent),
@@ -59,6 +57,7 @@ TK5530Frm::TK5530Frm(QWidget* parent)
     CreateParameterGroup(info);
     CreateVacuumPage();
     CreateLogPage();
+    BindParameters(Parameters);
 
     connect(acReadParams, &QAction::triggered, this, &TK5530Frm::acReadParamsExecute);
     connect(acWriteParams, &QAction::triggered, this, &TK5530Frm::acWriteParamsExecute);
@@ -205,7 +204,8 @@ void TK5530Frm::acReadInfoExecute()
 
 void TK5530Frm::acWriteInfoExecute()
 {
-    if (UserState() != usOrvan)
+    if (UserState() != usOrvan ||
+        !IdentityWritable({QStringLiteral("OEMDeviceID"), QStringLiteral("OEMID"), QStringLiteral("Serial")}))
         return;
     // The degasser takes its identity without an unlock code and keeps it without a save command.
     SendTxCOMItem(QStringLiteral("OEMDeviceID"), EOEMID->Text()) &&
@@ -221,6 +221,11 @@ void TK5530Frm::acReadParamsExecute()
 void TK5530Frm::acWriteParamsExecute()
 {
     WriteParameters(Parameters);
+}
+
+bool TK5530Frm::IsLoggedWhenReceived(const TComQueueItemPtr& item) const
+{
+    return item && item->Access == mbaWrite && item->IsRefused();
 }
 
 void TK5530Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens)
@@ -268,7 +273,7 @@ void TK5530Frm::VacuumTimerTimer()
     if (!VacuumLine->Write(VacuumRequest() + QLatin1String("\r\n"))) {
         const QString error = VacuumLine->LastError();
         EndPlot(false);
-        MessageBoxes::Error(this, error);
+        TellPlotFailed(error);
     }
 }
 
@@ -297,7 +302,13 @@ void TK5530Frm::PlotLineLost(const QString& message)
     // The line is gone: the data module would fail to open it as well, so it stays closed.
     VacuumTimer->stop();
     UpdatePlotButtons();
-    MessageBoxes::Error(this, message);
+    TellPlotFailed(message);
+}
+
+void TK5530Frm::TellPlotFailed(const QString& why)
+{
+    // Told once, without stopping the program: the plot keeps the points it has.
+    MessageBoxes::Notice(this, QStringLiteral("The vacuum plot stopped: %1").arg(why));
 }
 
 void TK5530Frm::UpdatePlotButtons()

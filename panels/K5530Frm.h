@@ -68,7 +68,8 @@ public:
 
 protected:
     void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
-    bool IsLoggedWhenReceived(const TComQueueItemPtr& /*item*/) const override { return false; }
+    // The log holds the frames sent, and a note for each write the instrument refused.
+    bool IsLoggedWhenReceived(const TComQueueItemPtr& item) const override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -81,6 +82,7 @@ private:
     // again when `giveLineBack` and it was open before the plot.
     void EndPlot(bool giveLineBack);
     void PlotLineLost(const QString& message);
+    void TellPlotFailed(const QString& why);
     void UpdatePlotButtons();
     // A logoff ends the plot without handing the line back.
     void UserLevelChanged();

@@ -537,24 +537,6 @@ void TK6040Frm::PortStateChanged()
     RefreshButtons();
 }
 
-void TK6040Frm::LineNoticed(const QString& message)
-{
-    Tell(message);
-}
-
-void TK6040Frm::Tell(const QString& text)
-{
-    if (FTold.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
-            const QString told = FTold.join(QLatin1Char(' '));
-            FTold.clear();
-            if (isVisible())
-                MessageBoxes::Notice(this, told);
-        });
-    }
-    FTold << text;
-}
-
 void TK6040Frm::acConnectExecute()
 {
     if (UserState() == usNone)

@@ -128,7 +128,6 @@ Q_SIGNALS:
 protected:
     void DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tokens) override;
     void PortStateChanged() override;
-    void LineNoticed(const QString& message) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -145,9 +144,6 @@ private:
     void CollectionFinished(bool complete);
     void IntegrationTimeCollected(const QString& digits);
     void BindFields();
-    // Tells the user without blocking. What one event makes the panel say (a scan that failed because
-    // the line closed, and the data module's notice of the same close) goes into one message.
-    void Tell(const QString& text);
     void OpenReport();
     void RefreshButtons();
     void RegisterButtons();
@@ -164,7 +160,6 @@ private:
     // What the scan page's integration time said before the scan; it comes back when no new value was
     // read for the scan.
     QString FIntegTimeBeforeScan;
-    QStringList FTold;
 };
 
 extern QPointer<TK6040Frm> K6040Frm;

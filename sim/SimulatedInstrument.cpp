@@ -64,6 +64,14 @@ bool TSimulatedInstrument::Names(const QByteArray& line, const QStringList& name
     if (!ok || isWrite != write)
         return false;
     for (const QString& name : names) {
+        // A request built by address (a gradient step) is named by its first address.
+        bool isAddress = false;
+        const int named = name.toInt(&isAddress);
+        if (isAddress) {
+            if (named == address)
+                return true;
+            continue;
+        }
         const TModBusRegister* row = FSimulator.Map().SelectField(name);
         if (!row || row->FAddress != address)
             continue;

@@ -17,7 +17,8 @@ struct TSimFaults
     int LateMs = 0;
     QByteArray Noise; // sent before every answer
     // By register name: reads of these go unanswered, or are refused with exception 02 (illegal data
-    // address); writes to these are refused with exception 03 (illegal data value).
+    // address); writes to these are refused with exception 03 (illegal data value). A decimal number
+    // names every request that starts at that address, whatever its register kind.
     QStringList DropReads;
     QStringList RefuseReads;
     QStringList RefuseWrites;

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTableWidget>
 
 namespace {
 
@@ -83,10 +85,13 @@ void TFieldStates::Bind(const QString& field, QWidget* control, const QString& c
     if (state.Caption.isEmpty())
         state.Caption = caption;
     for (const TControl& known : state.Controls) {
-        if (known.Widget == control)
+        if (known.Widget == control && known.Row < 0)
             return;
     }
-    state.Controls.push_back({control, ContentOf(control), {}, {}, {}, false, false});
+    TControl bound;
+    bound.Widget = control;
+    bound.Shown = ContentOf(control);
+    state.Controls.push_back(bound);
     const QPointer<QWidget> guard(control);
     const auto typed = [this, guard] {
         if (guard)
@@ -100,14 +105,72 @@ void TFieldStates::Bind(const QString& field, QWidget* control, const QString& c
         connect(button, &QAbstractButton::clicked, this, typed);
 }
 
-void TFieldStates::ControlTyped(QWidget* control)
+void TFieldStates::BindCell(const QString& field, QTableWidget* table, int row, int column,
+                            const QString& caption)
+{
+    if (!table || !table->item(row, column))
+        return;
+    TField& state = Field(field);
+    if (state.Caption.isEmpty())
+        state.Caption = caption;
+    for (const TControl& known : state.Controls) {
+        if (known.Widget == table && known.Row == row && known.Column == column)
+            return;
+    }
+    TControl bound;
+    bound.Widget = table;
+    bound.Row = row;
+    bound.Column = column;
+    bound.Shown = bound.Content();
+    state.Controls.push_back(bound);
+    // One connection per table; a cell tells its own change from a mark by its text.
+    if (!FTables.contains(table)) {
+        FTables.append(table);
+        const QPointer<QTableWidget> guard(table);
+        connect(table, &QTableWidget::itemChanged, this, [this, guard](QTableWidgetItem* item) {
+            if (guard && item)
+                CellChanged(guard, item);
+        });
+    }
+}
+
+QTableWidgetItem* TFieldStates::TControl::Cell() const
+{
+    const auto* table = qobject_cast<const QTableWidget*>(Widget.data());
+    return table && Row >= 0 ? table->item(Row, Column) : nullptr;
+}
+
+QString TFieldStates::TControl::Content() const
+{
+    if (Row >= 0) {
+        const QTableWidgetItem* cell = Cell();
+        return cell ? cell->text() : QString();
+    }
+    return Widget ? ContentOf(Widget) : QString();
+}
+
+void TFieldStates::CellChanged(QTableWidget* table, const QTableWidgetItem* item)
+{
+    for (const TField& field : std::as_const(FFields)) {
+        for (const TControl& each : field.Controls) {
+            if (each.Widget == table && each.Row == item->row() && each.Column == item->column() &&
+                item->text() != each.Shown) {
+                ControlTyped(table, each.Row, each.Column);
+                return;
+            }
+        }
+    }
+}
+
+void TFieldStates::ControlTyped(QWidget* control, int row, int column)
 {
     for (TField& field : FFields) {
         for (const TControl& each : field.Controls) {
-            if (each.Widget != control)
+            if (each.Widget != control || each.Row != row || each.Column != column)
                 continue;
             field.Typed = true;
             SetMarked(field, false);
+            break;
         }
     }
 }
@@ -116,7 +179,7 @@ void TFieldStates::Snapshot(TField& field)
 {
     for (TControl& control : field.Controls) {
         if (control.Widget)
-            control.Shown = ContentOf(control.Widget);
+            control.Shown = control.Content();
     }
 }
 
@@ -127,7 +190,7 @@ bool TFieldStates::Changed(const TField& field) const
         // make the field the user's.
         if (!control.Widget || qobject_cast<const QLabel*>(control.Widget.data()))
             continue;
-        if (ContentOf(control.Widget) != control.Shown)
+        if (control.Content() != control.Shown)
             return true;
     }
     return false;
@@ -137,6 +200,10 @@ void TFieldStates::SetMarked(TField& field, bool marked)
 {
     const QString description = marked ? Description(field.Name) : QString();
     for (TControl& control : field.Controls) {
+        if (control.Row >= 0) {
+            MarkCell(control, marked, description);
+            continue;
+        }
         QWidget* widget = control.Widget ? ValueWidget(control.Widget) : nullptr;
         if (!widget)
             continue;
@@ -184,6 +251,30 @@ void TFieldStates::Failed(const QString& field, const QString& why)
     state.Typed = false;
     Snapshot(state);
     SetMarked(state, true);
+}
+
+void TFieldStates::MarkCell(TControl& control, bool marked, const QString& description)
+{
+    QTableWidgetItem* cell = control.Cell();
+    if (!cell)
+        return;
+    // The mark is no edit of the cell's value.
+    const QSignalBlocker quiet(control.Widget.data());
+    if (marked && !control.Marked) {
+        control.OwnTooltip = cell->toolTip();
+        control.OwnDescription = cell->data(Qt::AccessibleDescriptionRole).toString();
+        control.OwnBackground = cell->data(Qt::BackgroundRole);
+        cell->setBackground(MarkColor());
+    } else if (!marked && control.Marked) {
+        cell->setData(Qt::BackgroundRole, control.OwnBackground);
+        cell->setToolTip(control.OwnTooltip);
+        cell->setData(Qt::AccessibleDescriptionRole, control.OwnDescription);
+    }
+    if (marked) {
+        cell->setToolTip(description);
+        cell->setData(Qt::AccessibleDescriptionRole, description);
+    }
+    control.Marked = marked;
 }
 
 TFieldStates::TState TFieldStates::State(const QString& field) const

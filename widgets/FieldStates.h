@@ -15,11 +15,14 @@
 #include <QPalette>
 #include <QPointer>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QTableWidget;
+class QTableWidgetItem;
 class QWidget;
 
 class TFieldStates : public QObject
@@ -38,6 +41,10 @@ public:
     // Binds a control to the register it shows; a register may show in several controls. `caption` names
     // the field in messages ("Head Constant"); the first binding's caption is kept.
     void Bind(const QString& field, QWidget* control, const QString& caption);
+    // Binds a cell of a table (a program grid) the same way: its text is the value shown, the mark tints
+    // its background and sets its tooltip and accessible description, and a change of its text counts as
+    // typed.
+    void BindCell(const QString& field, QTableWidget* table, int row, int column, const QString& caption);
 
     // A good answer, after the decoders put it into the controls. `digits` are the register's own.
     void Answered(const QString& field, const QString& digits);
@@ -84,14 +91,20 @@ public:
 private:
     struct TControl
     {
-        QPointer<QWidget> Widget;
+        QPointer<QWidget> Widget; // for a cell, its table
+        int Row = -1;             // a cell's row and column; -1: the widget itself
+        int Column = -1;
         QString Shown; // its content when its field was last answered or marked
         // Restored when the mark goes.
         QString OwnTooltip;
         QString OwnDescription;
         QPalette OwnPalette;
         bool OwnAutoFill = false;
+        QVariant OwnBackground; // a cell's
         bool Marked = false;
+
+        QTableWidgetItem* Cell() const;
+        QString Content() const;
     };
     struct TField
     {
@@ -107,10 +120,13 @@ private:
     };
 
     TField& Field(const QString& name);
-    void ControlTyped(QWidget* control);
+    void ControlTyped(QWidget* control, int row = -1, int column = -1);
+    void CellChanged(QTableWidget* table, const QTableWidgetItem* item);
     void Snapshot(TField& field);
     void SetMarked(TField& field, bool marked);
+    void MarkCell(TControl& control, bool marked, const QString& description);
     bool Changed(const TField& field) const;
 
     QHash<QString, TField> FFields;
+    QList<QPointer<QTableWidget>> FTables;
 };

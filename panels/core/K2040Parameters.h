@@ -40,4 +40,14 @@ inline constexpr TParameterRow StatusReadout[6] = {
     {"Pump_Status_D", "ESD", "D", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
 };
 
+// The gradient program's cells as typed values, in grid order: Flow, Time, A-% to D-%.
+inline constexpr TParameterRow GradientCells[6] = {
+    {"", "", "Flow", TValueKind::Scaled, Units::FlowPerMlMin, 3, " ml/min"},
+    {"", "", "Time", TValueKind::Scaled, Units::TenthsPerUnit, 1, " min"},
+    {"", "", "A-%", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+    {"", "", "B-%", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+    {"", "", "C-%", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+    {"", "", "D-%", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
+};
+
 } // namespace K2040Parameters

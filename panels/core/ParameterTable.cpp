@@ -56,7 +56,10 @@ TTypedRegister TypedRegisterValue(const TParameterRow& row, const QString& text,
     }
     const QString unit = QString::fromUtf8(row.Suffix.data(), qsizetype(row.Suffix.size()));
     const int decimals = row.Kind == TValueKind::Scaled ? row.Decimals : 0;
-    const auto shown = [&](qint64 end) { return locale.toString(double(end) / scale, 'f', decimals); };
+    // The ends as they may be typed: the parser refuses group separators.
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    const auto shown = [&](qint64 end) { return plain.toString(double(end) / scale, 'f', decimals); };
     typed.Value = 0;
     typed.Refusal = QStringLiteral("\"%1\": %2%3 is out of range (%4 to %5%3).")
                         .arg(row.FieldCaption(), text.trimmed(), unit, shown(low), shown(high));

@@ -3,6 +3,7 @@
 #include "panels/K2040Frm.h"
 
 #include "util/NumberFormat.h"
+#include "widgets/FieldStates.h"
 #include "widgets/HtmlStatusBar.h"
 #include "widgets/LabeledEdit.h"
 #include "widgets/LineChart.h"
@@ -81,6 +82,10 @@ private Q_SLOTS:
     void resetParameters();
     void closedDuringTheResetPause();
     void closingReleasesTheSlots();
+    void unansweredPollsAreCountedAndMarked();
+    void lineLossStopsEverything_data();
+    void lineLossStopsEverything();
+    void startWatchesARunningPumpAgain();
 
 private:
     void Open(TUserState level = usCustomer);
@@ -349,19 +354,44 @@ void TestK2040Frm::gradientWriteStops_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("message"); // start of the message shown
+    QTest::addColumn<QString>("message"); // the message shown, whole
 
+    const auto sent = [](int step) {
+        return step == 0   ? QStringLiteral(" Nothing of the program was sent.")
+               : step == 1 ? QStringLiteral(" Step 0 was sent; step 1 and the ones after it were not.")
+               : step == 2
+                   ? QStringLiteral(" Steps 0 and 1 were sent; step 2 and the ones after it were not.")
+                   : QStringLiteral(" Steps 0 to %1 were sent; step %2 and the ones after it were not.")
+                         .arg(step - 1)
+                         .arg(step);
+    };
     QTest::newRow("not a number") << 3 << int(TK2040Frm::gcFlow) << "abc"
-                                  << "'abc' is not a valid floating point value.";
+                                  << "Step 3, \"Flow\": 'abc' is not a valid floating point value." + sent(3);
     QTest::newRow("empty cell") << 5 << int(TK2040Frm::gcD) << ""
-                                << "'' is not a valid floating point value.";
+                                << "Step 5, \"D-%\" is empty." + sent(5);
+    QTest::newRow("not a number: nan")
+        << 1 << int(TK2040Frm::gcTime) << "nan"
+        << "Step 1, \"Time\": 'nan' is not a valid floating point value." + sent(1);
+    QTest::newRow("not a number: inf")
+        << 4 << int(TK2040Frm::gcA) << "inf"
+        << "Step 4, \"A-%\": 'inf' is not a valid floating point value." + sent(4);
+    const QString flowRange = QString("(%1 to %2 ml/min).").arg(Fixed(0, 3), Fixed(65.535, 3));
     QTest::newRow("negative flow") << 2 << int(TK2040Frm::gcFlow) << "-1"
-                                   << "Step 2, \"Flow\": -1 is out of range";
+                                   << "Step 2, \"Flow\": -1 ml/min is out of range " + flowRange + sent(2);
     const QString tooHigh = Fixed(65.536, 3);
     QTest::newRow("flow too high") << 0 << int(TK2040Frm::gcFlow) << tooHigh
-                                   << QString("Step 0, \"Flow\": %1 is out of range").arg(tooHigh);
+                                   << QString("Step 0, \"Flow\": %1 ml/min is out of range ").arg(tooHigh) +
+                                          flowRange + sent(0);
+    QTest::newRow("flow 1e30") << 6 << int(TK2040Frm::gcFlow) << "1e30"
+                               << "Step 6, \"Flow\": 1e30 ml/min is out of range " + flowRange + sent(6);
+    const QString shareRange = QString("(%1 to %2 %).").arg(Fixed(0, 1), Fixed(6553.5, 1));
     QTest::newRow("share too high") << 9 << int(TK2040Frm::gcB) << "7000"
-                                    << "Step 9, \"B-%\": 7000 is out of range";
+                                    << "Step 9, \"B-%\": 7000 % is out of range " + shareRange + sent(9);
+    QTest::newRow("share -1e30") << 20 << int(TK2040Frm::gcC) << "-1e30"
+                                 << "Step 20, \"C-%\": -1e30 % is out of range " + shareRange + sent(20);
+    const QString timeRange = QString("(%1 to %2 min).").arg(Fixed(0, 1), Fixed(6553.5, 1));
+    QTest::newRow("time too long") << 12 << int(TK2040Frm::gcTime) << "6554"
+                                   << "Step 12, \"Time\": 6554 min is out of range " + timeRange + sent(12);
 }
 
 void TestK2040Frm::gradientWriteStops()
@@ -376,7 +406,7 @@ void TestK2040Frm::gradientWriteStops()
     FForm->SetGradientCell(step, column, text);
     FForm->acWriteProgram->trigger();
     QCOMPARE(F->Boxes.Shown().size(), 1);
-    QVERIFY2(F->Boxes.LastText().startsWith(message), qPrintable(F->Boxes.LastText()));
+    QCOMPARE(F->Boxes.LastText(), message);
     // The steps before the faulty one stay queued and reach the pump; nothing of it or after it is sent.
     QCOMPARE(APPDataModule->ComQueueCount(), step);
     QVERIFY(WaitUntilIdle());
@@ -894,6 +924,125 @@ void TestK2040Frm::closingReleasesTheSlots()
     QVERIFY(!APPDataModule->OnRxItem && !APPDataModule->OnTxItem);
     APPDataModule->ComPort1->Close();
     QTest::qWait(100);
+}
+
+void TestK2040Frm::unansweredPollsAreCountedAndMarked()
+{
+    Open();
+    F->Sim->Faults.Silent = true;
+    FForm->PumpStatusTimerTimer();
+    QVERIFY(WaitUntilIdle(15000));
+    QCOMPARE(FForm->StatusBar->PanelText(8), QStringLiteral("<b>7</b> no answer"));
+    // Never read: the displays keep their texts, marked as such; nothing is plotted.
+    for (TLabeledEdit* display : {FForm->ESFlow, FForm->ESPressure, FForm->ESD, FForm->ESVacuum}) {
+        QCOMPARE(display->Text(), QString());
+        QCOMPARE(display->Edit()->palette().color(QPalette::Base), TFieldStates::MarkColor());
+        QVERIFY2(display->Edit()->accessibleDescription().startsWith("No answer at "),
+                 qPrintable(display->objectName()));
+        QVERIFY(display->Edit()->accessibleDescription().endsWith(" — never read"));
+    }
+    QCOMPARE(FForm->lblVacuumPlot->text(), QStringLiteral("Current Vacuum Level:  ??? mBar"));
+    QCOMPARE(FForm->lblVacuumPlot->palette().color(QPalette::Window), TFieldStates::MarkColor());
+    QVERIFY(FForm->VacuumGraph->Points(0).isEmpty());
+
+    // Answered again: fresh values, no marks; the count is this connection's.
+    F->Sim->Faults.Silent = false;
+    FForm->PumpStatusTimerTimer();
+    QVERIFY(WaitUntilIdle());
+    QCOMPARE(FForm->ESD->Text(), Fixed(0, 1));
+    QVERIFY(FForm->ESVacuum->Edit()->accessibleDescription().isEmpty());
+    QVERIFY(FForm->lblVacuumPlot->palette().color(QPalette::Window) != TFieldStates::MarkColor());
+    QCOMPARE(FForm->VacuumGraph->Points(0).size(), 1);
+    QCOMPARE(FForm->StatusBar->PanelText(8), QStringLiteral("<b>7</b> no answer"));
+}
+
+void TestK2040Frm::lineLossStopsEverything_data()
+{
+    QTest::addColumn<QString>("running");
+    QTest::addColumn<bool>("unplug");
+    for (const char* running : {"status poll", "vacuum plot", "reset pause", "nothing"}) {
+        QTest::addRow("%s, Disconnect", running) << QString(running) << false;
+        QTest::addRow("%s, unplugged", running) << QString(running) << true;
+    }
+}
+
+void TestK2040Frm::lineLossStopsEverything()
+{
+    QFETCH(QString, running);
+    QFETCH(bool, unplug);
+    Open();
+    if (running == "status poll") {
+        FForm->acStartPump->trigger();
+        QTRY_VERIFY(FForm->ComLog->Count() >= 4);
+    } else if (running == "vacuum plot") {
+        FForm->btnVacuumStart->click();
+        QVERIFY(FForm->VacuumTimer->isActive());
+    } else if (running == "reset pause") {
+        FForm->acResetParams->trigger();
+        QVERIFY(FForm->ResetPauseTimer->isActive());
+    }
+    F->Boxes.Clear();
+    if (unplug)
+        F->Sim.reset();
+    else
+        FForm->acDisconnectExecute(); // the action itself waits for the pause
+    QTRY_VERIFY(!APPDataModule->ComPort1->Connected());
+    // At once, everything that reads or drives the pump has stopped, and its buttons follow the port.
+    QVERIFY(!FForm->PumpStatusTimer->isActive());
+    QVERIFY(!FForm->VacuumTimer->isActive());
+    QVERIFY(!FForm->ResetPauseTimer->isActive());
+    QTRY_VERIFY(!FForm->btnVacuumStart->isEnabled());
+    QVERIFY(!FForm->acStartPump->isEnabled() && !FForm->acStopPump->isEnabled());
+    const qsizetype rows = FForm->ComLog->Count();
+    QTest::qWait(2500);
+    QCOMPARE(FForm->ComLog->Count(), rows); // nothing queued on the closed line
+    // One notice at most, and none that blocks.
+    QVERIFY(F->Boxes.Shown().size() <= 1);
+    for (const TShownMessage& box : F->Boxes.Shown())
+        QCOMPARE(box.Kind, TMessageKind::Notice);
+    if (running == "reset pause")
+        QVERIFY2(F->Boxes.LastText().endsWith(
+                     QStringLiteral("\"Reset Parameters\" was not sent: the line closed during its pause.")),
+                 qPrintable(F->Boxes.LastText()));
+
+    // The line back: nothing starts again by itself.
+    if (unplug) {
+        F->Sim = std::make_unique<TSimulatedInstrument>(QStringLiteral("K2040"));
+        QVERIFY(F->Sim->Start());
+        APPDataModule->ComPort1->SetPort(F->Sim->PortName());
+    }
+    QTRY_VERIFY(FForm->acConnect->isEnabled());
+    FForm->acConnect->trigger();
+    QVERIFY(APPDataModule->ComPort1->Connected());
+    QSignalSpy requests(F->Sim.get(), &TSimulatedInstrument::RequestReceived);
+    QTest::qWait(2500);
+    QCOMPARE(requests.size(), 0);
+    QVERIFY(!FForm->PumpStatusTimer->isActive() && !FForm->VacuumTimer->isActive());
+    QTRY_VERIFY(FForm->btnVacuumStart->isEnabled());
+}
+
+void TestK2040Frm::startWatchesARunningPumpAgain()
+{
+    Open();
+    FForm->acStartPump->trigger();
+    FForm->acStartPump->trigger();
+    QCOMPARE(FForm->FPumpState, psRun);
+    FForm->acDisconnect->trigger();
+    FForm->acConnect->trigger();
+    QVERIFY(!FForm->PumpStatusTimer->isActive());
+    // The pump was told to run: "Start" only starts its readout again, "Stop" stops it.
+    QTRY_VERIFY(FForm->acStartPump->isEnabled());
+    QVERIFY(FForm->acStopPump->isEnabled());
+    FForm->btnClearCOMLogClick();
+    FForm->acStartPump->trigger();
+    QCOMPARE(FForm->FPumpState, psRun);
+    QVERIFY(FForm->PumpStatusTimer->isActive());
+    QTRY_VERIFY(!FForm->acStartPump->isEnabled());
+    QTRY_VERIFY(FForm->ComLog->Count() >= 2);
+    FForm->PumpStatusTimer->stop();
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(SentFrames("CMD_").isEmpty());
+    QCOMPARE(SentFrames().first(), QStringLiteral(":0F0400650001??")); // the flow, first of the poll
 }
 
 QTEST_MAIN(TestK2040Frm)

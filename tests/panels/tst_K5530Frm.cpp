@@ -78,6 +78,7 @@ private Q_SLOTS:
     void closingDuringThePlotReleasesThePort();
     void startWithoutAPort();
     void lineLostDuringThePlot();
+    void identityIsWrittenOnlyOnceRead();
     void unzoomAndAutoscale();
     void simulatedPullDown_data();
     void simulatedPullDown();
@@ -303,6 +304,9 @@ void TestK5530Frm::writesIdentityOnlyAtTheTopLevel()
     QFETCH(int, level);
     QFETCH(QStringList, fields);
     Open(TUserState(level));
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    FForm->btnClearCOMLogClick();
     FForm->EDeviceID->SetText("K9999");
     FForm->EOEMID->SetText("DG-1");
     FForm->EOEMManufacturerID->SetText("ACME");
@@ -586,9 +590,61 @@ void TestK5530Frm::lineLostDuringThePlot()
     F->Sim.reset(); // the instrument's side of the line goes away
     QTRY_VERIFY_WITH_TIMEOUT(!FForm->IsPlotting(), 5000);
     QVERIFY(!FForm->VacuumTimer->isActive() && !FForm->ComPort1->Connected());
+    // Said once, in a box that does not block; the plot keeps its points.
     QCOMPARE(F->Boxes.Shown().size(), 1);
+    QCOMPARE(F->Boxes.Shown()[0].Kind, TMessageKind::Notice);
+    QVERIFY(F->Boxes.LastText().startsWith("The vacuum plot stopped: "));
     QVERIFY(F->Boxes.LastText().contains("was lost"));
+    QVERIFY(!FForm->VacuumGraph->Points(0).isEmpty());
     QVERIFY(!APPDataModule->ComPort1->Connected());
+    QTest::qWait(1200);
+    QCOMPARE(F->Boxes.Shown().size(), 1);
+    QVERIFY(FForm->Button3->isEnabled() && !FForm->Button4->isEnabled());
+}
+
+void TestK5530Frm::identityIsWrittenOnlyOnceRead()
+{
+    Open();
+    TRegisterBank& bank = F->Sim->Simulator().Bank();
+    // Never read: the empty initial texts would wipe the instrument's identity.
+    FForm->acWriteInfo->trigger();
+    QCOMPARE(APPDataModule->ComQueueCount(), 0);
+    QCOMPARE(F->Boxes.LastText(),
+             QStringLiteral("The identity was not written: OEM Device ID, OEM Manufacturer "
+                            "ID, Serial-# have not been read from this instrument since it "
+                            "was connected. Press \"Read\" first, or type every field."));
+    QCOMPARE(bank.GetString("OEMID"), QStringLiteral("ORVAN"));
+
+    // Read, one field changed: the others go back as they were.
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    F->Boxes.Clear();
+    FForm->ESerial->Edit()->selectAll();
+    QTest::keyClicks(FForm->ESerial->Edit(), "DG000042");
+    FForm->acWriteInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    QVERIFY(F->Boxes.Shown().isEmpty());
+    QCOMPARE(bank.GetString("Serial"), QStringLiteral("DG000042"));
+    QCOMPARE(bank.GetString("OEMID"), QStringLiteral("ORVAN"));
+
+    // A read that failed holds the identity back until it is read again.
+    F->Sim->Faults.DropReads = {"OEMID"};
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    F->Sim->Faults = {};
+    FForm->acWriteInfo->trigger();
+    QCOMPARE(APPDataModule->ComQueueCount(), 0);
+    QVERIFY(F->Boxes.LastText().startsWith(
+        "The identity was not written: OEM Manufacturer ID has not been read"));
+    // A new connection wants a new read.
+    FForm->acReadInfo->trigger();
+    QVERIFY(WaitUntilIdle());
+    FForm->acDisconnect->trigger();
+    FForm->acConnect->trigger();
+    F->Boxes.Clear();
+    FForm->acWriteInfo->trigger();
+    QCOMPARE(APPDataModule->ComQueueCount(), 0);
+    QCOMPARE(F->Boxes.Shown().size(), 1);
 }
 
 void TestK5530Frm::unzoomAndAutoscale()

@@ -1507,9 +1507,8 @@ void TestK6040Frm::losingTheLineEndsEveryWait()
     // One message for the event, saying what ended.
     QTRY_COMPARE(F->Boxes.Shown().size(), 1);
     QCOMPARE(F->Boxes.Shown()[0].Kind, TMessageKind::Notice);
-    // A lost line may be told in the transport's words first, in the same message.
-    QVERIFY2(lost ? F->Boxes.LastText().contains(said) : F->Boxes.LastText().startsWith(said),
-             qPrintable(F->Boxes.LastText()));
+    // What happened to the line may come first, in the same message.
+    QVERIFY2(F->Boxes.LastText().contains(said), qPrintable(F->Boxes.LastText()));
     if (wait == "scan between two state reads")
         QVERIFY2(F->Boxes.LastText().endsWith(
                      QStringLiteral("The scan failed: the line was %1. The chart shows the previous scan.")

@@ -17,6 +17,9 @@ private Q_SLOTS:
     void printOpensTheProtocolWithTheIdentity();
     void printNeedsTheLine();
     void closingWhileCollectingOpensNothing();
+    void failedReadsAreNamedToThePreview_data();
+    void failedReadsAreNamedToThePreview();
+    void collectionCutOffByTheLineSaysSo();
 
 private:
     void Connect();
@@ -107,6 +110,71 @@ void TestPumpProtocol::closingWhileCollectingOpensNothing()
     FForm->close();
     QTRY_VERIFY(!FForm);
     APPDataModule->ComPort1->Close(); // what the main window does when a panel closes
+    QTest::qWait(300);
+    QCOMPARE(PrintPreviewFrm, nullptr);
+}
+
+void TestPumpProtocol::failedReadsAreNamedToThePreview_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("time-out") << "drop";
+    QTest::newRow("exception answer") << "refuse";
+}
+
+void TestPumpProtocol::failedReadsAreNamedToThePreview()
+{
+    QFETCH(QString, fault);
+    Connect();
+    // What an earlier reading left in the record.
+    Common_Data_DeviceData.Serial = QStringLiteral("OLD00001");
+    Common_Data_DeviceData.Options[1] = true;
+    const QStringList failing = {"Serial", "Options"};
+    if (fault == "drop")
+        F->Sim->Faults.DropReads = failing;
+    else
+        F->Sim->Faults.RefuseReads = failing;
+    QTRY_VERIFY(FForm->acPrint->isEnabled());
+    FForm->acPrint->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(PrintPreviewFrm, 5000);
+    // The preview is told what was not read, so it asks before printing it.
+    QCOMPARE(PrintPreviewFrm->FailedRegisters, failing);
+    // Nothing that did not come was put into the record: the old serial and option bits stay, the rest is
+    // the pump's.
+    QCOMPARE(Common_Data_DeviceData.Serial, QStringLiteral("OLD00001"));
+    QVERIFY(Common_Data_DeviceData.Options[1] && !Common_Data_DeviceData.Options[2]);
+    QCOMPARE(Common_Data_DeviceData.ManufacturerDeviceID, QStringLiteral("K2040"));
+    QVERIFY(Common_Data_DeviceData.DeviceClass[0]);
+    PrintPreviewFrm->reject();
+    QTRY_VERIFY(!PrintPreviewFrm);
+
+    // Read well the next time: nothing to ask about.
+    F->Sim->Faults = {};
+    FForm->acPrint->trigger();
+    QTRY_VERIFY(PrintPreviewFrm);
+    QVERIFY(PrintPreviewFrm->FailedRegisters.isEmpty());
+    QCOMPARE(Common_Data_DeviceData.Serial, QStringLiteral("SIM02040"));
+    QVERIFY(Common_Data_DeviceData.Options[2]);
+}
+
+void TestPumpProtocol::collectionCutOffByTheLineSaysSo()
+{
+    Connect();
+    Common_Data_DeviceData.Serial = QStringLiteral("OLD00001");
+    QTRY_VERIFY(FForm->acPrint->isEnabled());
+    F->Boxes.Clear();
+    FForm->acPrint->trigger();
+    FForm->acDisconnect->trigger();
+    QTest::qWait(300);
+    QCOMPARE(PrintPreviewFrm, nullptr);
+    QCOMPARE(Common_Data_DeviceData.Serial, QStringLiteral("OLD00001"));
+    QVERIFY(!F->Boxes.Shown().isEmpty());
+    for (const TShownMessage& box : F->Boxes.Shown())
+        QCOMPARE(box.Kind, TMessageKind::Notice);
+    QCOMPARE(
+        F->Boxes.LastText(),
+        QStringLiteral("The protocol was not opened: the line closed before the pump's identity was read."));
+    // Nothing is printed later, when the line comes back.
+    FForm->acConnect->trigger();
     QTest::qWait(300);
     QCOMPARE(PrintPreviewFrm, nullptr);
 }

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 
 #include <functional>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void descriptionSaysWhenAndWhat();
     void refusalNamesTheStaleFields();
     void aLabelRewrittenIsNoEdit();
+    void cellsOfATable_data();
+    void cellsOfATable();
 };
 
 void TestFieldStates::controlKinds_data()
@@ -201,6 +204,67 @@ void TestFieldStates::aLabelRewrittenIsNoEdit()
     label->setText("126.0 msec.");
     QVERIFY(states.IsStale("u16_Integration_Time"));
     QVERIFY(!states.StaleRefusal({"u16_Integration_Time"}).isEmpty());
+}
+
+void TestFieldStates::cellsOfATable_data()
+{
+    QTest::addColumn<QString>("why");
+    for (const char* why :
+         {"no answer", "refused: exception 02, illegal data address", "not sent: the line was closed"})
+        QTest::newRow(why) << QString(why);
+}
+
+void TestFieldStates::cellsOfATable()
+{
+    QFETCH(QString, why);
+    QTableWidget table(2, 2);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column)
+            table.setItem(row, column, new QTableWidgetItem(QStringLiteral("1.0")));
+    }
+    table.item(0, 1)->setToolTip(QStringLiteral("its own tooltip"));
+    TFieldStates states;
+    // A program step: one read fills a row of cells.
+    for (int column = 0; column < 2; ++column) {
+        states.BindCell("step-0", &table, 0, column, "Step 0");
+        states.BindCell("step-1", &table, 1, column, "Step 1");
+    }
+    table.item(0, 0)->setText("1.5000");
+    table.item(0, 1)->setText("60.0");
+    states.Answered("step-0", "05DC0258");
+    QCOMPARE(states.UntouchedDigits("step-0"), std::optional<QString>("05DC0258"));
+
+    states.Failed("step-0", why);
+    QCOMPARE(table.item(0, 0)->text(), QStringLiteral("1.5000"));
+    QCOMPARE(table.item(0, 1)->text(), QStringLiteral("60.0"));
+    QVERIFY(states.IsStale("step-0") && !states.UntouchedDigits("step-0"));
+    for (int column = 0; column < 2; ++column) {
+        const QTableWidgetItem* cell = table.item(0, column);
+        QCOMPARE(cell->background().color(), TFieldStates::MarkColor());
+        const QString description = cell->data(Qt::AccessibleDescriptionRole).toString();
+        QVERIFY2(description.startsWith(why.left(1).toUpper() + why.mid(1) + " at "),
+                 qPrintable(description));
+        QVERIFY(description.contains(" — shows the value read at "));
+        QCOMPARE(cell->toolTip(), description);
+        QCOMPARE(table.item(1, column)->data(Qt::BackgroundRole), QVariant()); // another step, not marked
+    }
+    QCOMPARE(states.StaleRefusal({"step-0", "step-1"}).left(30),
+             QStringLiteral("Nothing was written: Step 0 co"));
+
+    // Typing into one cell makes the step the user's: the marks of the row go, its own texts come back.
+    table.item(0, 1)->setText("55.0");
+    QVERIFY(!states.IsStale("step-0") && states.IsTyped("step-0"));
+    QCOMPARE(table.item(0, 0)->data(Qt::BackgroundRole), QVariant());
+    QCOMPARE(table.item(0, 1)->toolTip(), QStringLiteral("its own tooltip"));
+    QVERIFY(table.item(0, 0)->data(Qt::AccessibleDescriptionRole).toString().isEmpty());
+    QVERIFY(!states.UntouchedDigits("step-0"));
+
+    // A new answer: the row is the instrument's again, and goes back as read.
+    table.item(0, 1)->setText("60.0");
+    states.Answered("step-0", "05DC0258");
+    QCOMPARE(states.UntouchedDigits("step-0"), std::optional<QString>("05DC0258"));
+    table.item(0, 0)->setText("1.4990");
+    QVERIFY(!states.UntouchedDigits("step-0"));
 }
 
 QTEST_MAIN(TestFieldStates)

@@ -59,6 +59,13 @@ void TestParameterTable::typedValues_data()
     QTest::newRow("integer too large")
         << false << "C"
         << "70000" << qint64(-1) << "\"Sensing Threshold\": 70000 ppm is out of range (0 to 65535 ppm).";
+    // The ends as they may be typed: the parser refuses group separators.
+    QTest::newRow("range ends without group separators")
+        << false << "en_US"
+        << "70000" << qint64(-1) << "\"Sensing Threshold\": 70000 ppm is out of range (0 to 65535 ppm).";
+    QTest::newRow("range ends in a comma locale")
+        << true << "de_DE"
+        << "70" << qint64(-1) << "\"Head Constant (Flow)\": 70 is out of range (0,000 to 65,535).";
     QTest::newRow("integer beyond 64 bits") << false << "C"
                                             << "99999999999999999999" << qint64(-1) << QString();
     QTest::newRow("integer largest") << false << "C"
