@@ -10,20 +10,18 @@ const char RegistersUsage[] = "Usage: orvan-cli registers MAP\n"
                               "Field, Length, Type, Data, Address (decimal), Description.\n"
                               "MAP is one of K7180, K5530, K2040, K6040, K3370, K2047.\n";
 
-const char FrameUsage[] =
-    "Usage: orvan-cli frame MAP read NAME\n"
-    "       orvan-cli frame MAP write NAME DATA\n"
-    "Prints the request text, from the ':' through the check field, for the named register.\n"
-    "DATA is the register text: 4 hex digits per 16-bit register, 8 for a 32-bit value\n"
-    "(most significant word first), the plain text for a string register.\n"
-    "Exit status 1 when the name is unknown, the register is read-only, or DATA does not fit.\n";
+const char FrameUsage[] = "Usage: orvan-cli frame MAP read NAME\n"
+                          "       orvan-cli frame MAP write NAME DATA\n"
+                          "Prints the request text, from the ':' through the check field, for the named register.\n"
+                          "DATA is the register text: 4 hex digits per 16-bit register, 8 for a 32-bit value\n"
+                          "(most significant word first), the plain text for a string register.\n"
+                          "Exit status 1 when the name is unknown, the register is read-only, or DATA does not fit.\n";
 
-const char ParseUsage[] =
-    "Usage: orvan-cli parse read|write rx|tx [--32bit] TEXT\n"
-    "Splits a frame into its tokens, one Name=value line each:\n"
-    "SlaveAddr, Command, Address, NumRegs, Numbytes, Data, DataAsString, LRC.\n"
-    "'read' parses a read request (tx) or its answer (rx); 'write' a write request.\n"
-    "--32bit reorders the data words of a 32-bit register (most significant word first).\n";
+const char ParseUsage[] = "Usage: orvan-cli parse read|write rx|tx [--32bit] TEXT\n"
+                          "Splits a frame into its tokens, one Name=value line each:\n"
+                          "SlaveAddr, Command, Address, NumRegs, Numbytes, Data, DataAsString, LRC.\n"
+                          "'read' parses a read request (tx) or its answer (rx); 'write' a write request.\n"
+                          "--32bit reorders the data words of a 32-bit register (most significant word first).\n";
 
 std::unique_ptr<TModbus> MapOrComplain(const QString& name, TCliStreams io)
 {
@@ -94,10 +92,8 @@ int RunParseCommand(const QStringList& args, TCliStreams io)
     }
     QStringList rest = args;
     const bool is32Bit = rest.removeAll(QStringLiteral("--32bit")) > 0;
-    const bool kindOk =
-        rest.size() == 3 && (rest[0] == QLatin1String("read") || rest[0] == QLatin1String("write"));
-    const bool sideOk =
-        rest.size() == 3 && (rest[1] == QLatin1String("rx") || rest[1] == QLatin1String("tx"));
+    const bool kindOk = rest.size() == 3 && (rest[0] == QLatin1String("read") || rest[0] == QLatin1String("write"));
+    const bool sideOk = rest.size() == 3 && (rest[1] == QLatin1String("rx") || rest[1] == QLatin1String("tx"));
     if (!kindOk || !sideOk) {
         io.err << ParseUsage;
         return cliUsage;
