@@ -30,6 +30,10 @@ public:
     QList<int> RefuseReadsAt;
     // After this many write requests nothing more is answered; -1: never silent.
     int SilentAfterWrites = -1;
+    // Writes to these addresses are refused with exception 03.
+    QList<int> RefuseWritesAt;
+    // Write requests seen so far.
+    int WriteCount() const { return FWrites; }
 
     QStringList Requests;
     QStringList Writes() const
@@ -60,6 +64,14 @@ private:
                        RefuseReadsAt.contains(Hex2Dec(request.mid(5, 4))))) {
             const QString answer =
                 request.mid(1, 2) + Dec2Hex(function | ExceptionBit, 2) + QStringLiteral("02");
+            FLink.Write(
+                (QLatin1Char(':') + answer + TInstrumentSimulator::Lrc(answer) + QStringLiteral("\r\n"))
+                    .toLatin1());
+            return;
+        }
+        if (write && RefuseWritesAt.contains(Hex2Dec(request.mid(5, 4)))) {
+            const QString answer =
+                request.mid(1, 2) + Dec2Hex(function | ExceptionBit, 2) + QStringLiteral("03");
             FLink.Write(
                 (QLatin1Char(':') + answer + TInstrumentSimulator::Lrc(answer) + QStringLiteral("\r\n"))
                     .toLatin1());
