@@ -37,7 +37,8 @@ const char RestoreUsage[] =
     "Usage: orvan-cli restore [--port PATH] [--baud RATE] --map MAP [--yes] [--with-identity] [--force]\n"
     "                         [--single] FILE.json\n"
     "Reads the instrument's current values and prints each setting that differs from the backup:\n"
-    "REGISTER<TAB>GROUP: CAPTION<TAB>CURRENT -> SAVED, in the units a panel shows. Without --yes nothing\n"
+    "REGISTER<TAB>GROUP: CAPTION<TAB>CURRENT \u2192 SAVED, in the units a panel shows. Without --yes "
+    "nothing\n"
     "is written.\n"
     "  --yes             write the settings that differ, and only those, in the order the panels write\n"
     "                    them; each write's echo is checked, and the restore stops at the first write the\n"
@@ -222,7 +223,7 @@ int RunRestoreCommand(const QStringList& args, TCliStreams io)
     if (!parser.parse(QStringList{QStringLiteral("orvan-cli")} + args))
         return UsageError(command, parser.errorText(), io);
     if (parser.isSet(help)) {
-        io.out << RestoreUsage;
+        io.out << QString::fromUtf8(RestoreUsage);
         return cliOk;
     }
     if (!parser.isSet(map))
