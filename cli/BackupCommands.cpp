@@ -258,6 +258,9 @@ int RunRestoreCommand(const QStringList& args, TCliStreams io)
         return cliFailed;
     }
 
+    for (const QString& missing : backup->Missing)
+        io.err << "orvan-cli: not in the backup, so not restored: " << Printable(missing) << '\n';
+
     // What the backup holds, and the identity that tells the instrument apart.
     std::vector<int> entries;
     for (int i = 0; i < int(catalogue->Entries().size()); ++i) {

@@ -20,6 +20,7 @@ const char ProtocolUsage[] =
     "Reads from the instrument what its window reads before \"Print Protocol...\" (the pump its identity,\n"
     "the detector its protocol data, the autosampler what \"Read All\" reads), one read per register in the\n"
     "window's order, and renders the same one-page test protocol as a PDF (A4, as `orvan-cli report`).\n"
+    "The detector's spectrum scan shows empty axes: printing starts no scan.\n"
     "  --data-out FILE.json   also write the data file `orvan-cli report` reads; it gives the same page\n"
     "  --allow-missing        print the protocol even when reads failed; their fields stay empty\n"
     "  --config-dir DIR       folder holding ComPort.ini (default: the toolbox's settings folder)\n"

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void refusedBackups_data();
     void refusedBackups();
     void anotherKindOfInstrumentIsRefused();
+    void missingValuesAreNamed();
     void blockReadsGiveTheSameValues_data();
     void blockReadsGiveTheSameValues();
 
@@ -347,6 +348,36 @@ void TestCliBackup::anotherKindOfInstrumentIsRefused()
              qPrintable(run.err));
     QCOMPARE(run.err.count('\n'), 1);
     QCOMPARE(detector.Writes(), QStringList());
+}
+
+void TestCliBackup::missingValuesAreNamed()
+{
+    TCliInstrument instrument(QStringLiteral("K2040"));
+    QVERIFY(instrument.Start());
+    // The four identity texts (10 registers each) cannot be read.
+    instrument.LongestRead = 9;
+    const QString backup = FDir.filePath(QStringLiteral("missing.json"));
+    const QStringList args{"backup", "--port", instrument.Port(), "--map", "K2040", "--out", backup, "--single"};
+    TRun run = Cli(args);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.count("orvan-cli: not read: "), 4);
+    QVERIFY(run.err.contains("orvan-cli: not read: OEMID: refused: exception 02, illegal data address\n"));
+    QVERIFY(!QFile::exists(backup));
+
+    run = Cli(args + QStringList{"--allow-missing"});
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject saved = ReadJson(backup);
+    QCOMPARE(saved.value("missing").toArray().size(), 4);
+    for (const QJsonValue& value : saved.value("values").toArray())
+        QVERIFY(value.toObject().value("register").toString() != QLatin1String("OEMID"));
+
+    instrument.LongestRead = MaxReadRegisters;
+    run = Cli({"restore", "--port", instrument.Port(), "--map", "K2040", backup});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.startsWith("orvan-cli: not in the backup, so not restored: ManufacturerDeviceID: refused: "
+                                "exception 02, illegal data address\n"),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count("not in the backup"), 4);
 }
 
 void TestCliBackup::blockReadsGiveTheSameValues_data()
