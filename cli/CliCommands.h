@@ -28,6 +28,9 @@ int RunReadCommand(const QStringList& args, TCliStreams io);
 int RunWriteCommand(const QStringList& args, TCliStreams io);
 int RunReportCommand(const QStringList& args, TCliStreams io);
 int RunScriptCommand(const QStringList& args, TCliStreams io);
+int RunProtocolCommand(const QStringList& args, TCliStreams io);
+int RunBackupCommand(const QStringList& args, TCliStreams io);
+int RunRestoreCommand(const QStringList& args, TCliStreams io);
 
 // True when `args` asks for help; the caller then prints the command's usage.
 bool WantsHelp(const QStringList& args);

@@ -2,28 +2,38 @@
 // queue the toolbox's windows use.
 #include "cli/CliCommands.h"
 
-#include "comm/APPDataModule.h"
+#include "cli/CliLine.h"
 #include "comm/RegisterTransaction.h"
 #include "modbus/Modbus.h"
-#include "util/AppPaths.h"
-#include "util/Interrupt.h"
+#include "service/ShownValues.h"
 #include "util/StrUtils.h"
 
-#include <QCommandLineParser>
-#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <vector>
 
 namespace {
 
 const char ReadUsage[] =
-    "Usage: orvan-cli read [--port PATH] [--baud RATE] --map MAP NAME...\n"
+    "Usage: orvan-cli read [--port PATH] [--baud RATE] [--json] --map MAP NAME...\n"
     "Reads the named registers one after another and prints one line per name:\n"
-    "NAME<TAB>Data<TAB>DataAsString, NAME<TAB>TIMEOUT (no answer within 500 ms),\n"
-    "NAME<TAB>NOT SENT (the line was lost or the run interrupted before its turn) or\n"
-    "NAME<TAB>EXCEPTION <code> (the instrument refused). Exit status 0 only when every\n"
-    "read was answered. Without --port/--baud the settings of ComPort.ini are used.\n"
-    "A register longer than one answer can carry (more than 125 registers, such as the\n"
+    "NAME<TAB>DIGITS<TAB>VALUE, and <TAB>SHOWN where a panel shows the register converted or with a\n"
+    "unit: the register's digits (a 32-bit value most significant word first), its value (numbers in\n"
+    "decimal, 32-bit ones in the map's word order, several values blank-separated, texts as text) and\n"
+    "what the panel shows (\"12.5 msec.\", \"858.5 h\", \"Analytical - PEEK\"). A register without a value\n"
+    "prints NAME<TAB>TIMEOUT (no answer within 500 ms), NAME<TAB>NOT SENT (the line was lost or the run\n"
+    "interrupted before its turn) or NAME<TAB>EXCEPTION <code> (the instrument refused).\n"
+    "  --json   one JSON object per line and register instead, for scripts: {\"name\": ..., \"digits\": "
+    "...,\n"
+    "           \"value\": a number, a list of numbers or a text, \"text\": what a panel shows, "
+    "\"outcome\":\n"
+    "           \"OK\", \"TIMEOUT\", \"NOT SENT\" or \"EXCEPTION 02\"}; digits, value and text are null "
+    "without\n"
+    "           a value.\n"
+    "Exit status 0 only when every read was answered. Without --port/--baud the settings of ComPort.ini\n"
+    "are used. A register longer than one answer can carry (more than 125 registers, such as the\n"
     "detector's u32_Scan_Data_1 to u32_Scan_Data_6) is refused with the reason.\n"
     "  --config-dir DIR   folder holding ComPort.ini (default: the toolbox's settings folder)\n";
 
@@ -45,14 +55,12 @@ struct TSession
 
 // Parses the shared options; returns the positional arguments, or nothing after printing why.
 std::optional<QStringList> ParseOptions(const QStringList& args, const char* usage, TCliStreams io,
-                                        QCommandLineParser& parser)
+                                        QCommandLineParser& parser,
+                                        const QList<QCommandLineOption>& extra = {})
 {
-    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("PATH"));
-    const QCommandLineOption baud(QStringLiteral("baud"), QString(), QStringLiteral("RATE"));
     const QCommandLineOption map(QStringLiteral("map"), QString(), QStringLiteral("MAP"));
-    const QCommandLineOption configDir(QStringLiteral("config-dir"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({port, baud, map, configDir, help});
+    parser.addOptions(TCliLine::Options() + extra + QList<QCommandLineOption>{map, help});
     if (!parser.parse(QStringList{QStringLiteral("orvan-cli")} + args)) {
         io.err << "orvan-cli: " << parser.errorText() << "\n" << usage;
         return std::nullopt;
@@ -68,71 +76,37 @@ std::optional<QStringList> ParseOptions(const QStringList& args, const char* usa
     return parser.positionalArguments();
 }
 
-// How a run ended beyond the items' own results.
-struct TRunEnd
+// Sends the items through the queue and waits until every one is reported. A port that cannot be opened
+// leaves them all not sent.
+void Run(const QCommandLineParser& parser, TSession& session, TCliLine& line)
 {
-    QString Error;     // the line failed (open or lost), in words
-    int Interrupt = 0; // SIGINT or SIGTERM arrived
-};
-
-// Sends the items through the queue and waits until every one is reported. A lost line or an interrupt
-// ends the run early: the port closes, so every item still queued is reported as not sent.
-TRunEnd Run(const QCommandLineParser& parser, TSession& session, TCliStreams io)
-{
-    TRunEnd end;
-    if (parser.isSet(QStringLiteral("config-dir")))
-        AppPaths::SetConfigDir(parser.value(QStringLiteral("config-dir")));
-    TAPPDataModule module;
-    for (const QString& note : module.SettingsNotes())
-        io.err << "orvan-cli: " << note << '\n';
-    if (parser.isSet(QStringLiteral("port")))
-        module.ComPort1->SetPort(parser.value(QStringLiteral("port")));
-    if (parser.isSet(QStringLiteral("baud")))
-        module.ComPort1->SetBaudRate(parser.value(QStringLiteral("baud")).toInt());
-
-    const auto keepFirstError = [&end](const QString& message) {
-        if (end.Error.isEmpty())
-            end.Error = message;
-    };
-    QObject::connect(&module, &TAPPDataModule::ComError, keepFirstError);
-    QObject::connect(&module, &TAPPDataModule::LineLost, keepFirstError);
-    if (!module.ComPort1->Open()) {
+    if (!line.Open(parser)) {
         for (const TComQueueItemPtr& item : session.Items)
             item->Outcome = TComOutcome::NotSent;
-        return end;
+        return;
     }
-
-    QEventLoop loop;
     size_t done = 0;
-    module.OnRxItem = [&](const TComQueueItemPtr&) {
+    line.Module().OnRxItem = [&](const TComQueueItemPtr&) {
         if (++done == session.Items.size())
-            loop.quit();
+            line.Done();
     };
-    TInterruptWatcher interrupt;
-    QObject::connect(&interrupt, &TInterruptWatcher::Interrupted, &module, [&](int signalNumber) {
-        end.Interrupt = signalNumber;
-        module.ComPort1->Close();
-    });
     for (const TComQueueItemPtr& item : session.Items)
-        module.COM_SendStr(item);
-    if (done < session.Items.size())
-        loop.exec();
-    module.OnRxItem = nullptr;
-    module.ComPort1->Close();
-    return end;
+        line.Send(item);
+    line.Run();
+    line.Module().OnRxItem = nullptr;
 }
 
 // Prints the error of a run that ended early, after the results; the exit status of the run.
-int FinishRun(const TRunEnd& end, bool allDone, TCliStreams io)
+int FinishRun(const TCliLine& line, bool allDone, TCliStreams io)
 {
     io.out.flush();
-    if (end.Interrupt != 0) {
+    if (line.Interrupt() != 0) {
         io.err << "orvan-cli: interrupted; the items above marked NOT SENT never went out\n";
-        return 128 + end.Interrupt;
+        return 128 + line.Interrupt();
     }
-    if (!end.Error.isEmpty())
-        io.err << "orvan-cli: " << end.Error << '\n';
-    return allDone && end.Error.isEmpty() ? cliOk : cliFailed;
+    if (!line.Error().isEmpty())
+        io.err << "orvan-cli: " << line.Error() << '\n';
+    return allDone && line.Error().isEmpty() ? cliOk : cliFailed;
 }
 
 // The result word of an item that brought no answer, empty for an answered one.
@@ -171,12 +145,18 @@ bool CreateMap(const QCommandLineParser& parser, TSession& session, TCliStreams 
     return true;
 }
 
+QJsonValue TextOrNull(const QString& text, bool has)
+{
+    return has ? QJsonValue(text) : QJsonValue(QJsonValue::Null);
+}
+
 } // namespace
 
 int RunReadCommand(const QStringList& args, TCliStreams io)
 {
     QCommandLineParser parser;
-    const auto names = ParseOptions(args, ReadUsage, io, parser);
+    const QCommandLineOption json(QStringLiteral("json"));
+    const auto names = ParseOptions(args, ReadUsage, io, parser, {json});
     if (!names)
         return cliUsage;
     if (names->isEmpty())
@@ -192,21 +172,42 @@ int RunReadCommand(const QStringList& args, TCliStreams io)
         }
         session.Items.push_back(read.Item);
     }
-    const TRunEnd end = Run(parser, session, io);
+    TCliLine line(io);
+    Run(parser, session, line);
+    const QString mapName = parser.value(QStringLiteral("map"));
     bool allAnswered = true;
     for (const TComQueueItemPtr& item : session.Items) {
-        QString result = Unanswered(*item);
-        if (result.isEmpty())
-            result = ExceptionOf(*item);
-        if (result.isEmpty()) {
-            const TModBusTokens tokens = session.Map->ReadTokenize(item->RxBuffer, ttRx, item->Is32Bit);
-            io.out << item->Field << '\t' << tokens.Data << '\t' << tokens.DataAsString << '\n';
+        QString outcome = Unanswered(*item);
+        if (outcome.isEmpty())
+            outcome = ExceptionOf(*item);
+        const bool hasValue = outcome.isEmpty();
+        allAnswered = allAnswered && hasValue;
+        TShownValue value;
+        if (hasValue) {
+            // Digits in line order: a row of several 32-bit values keeps them all.
+            const TModBusTokens tokens = ReadTokenize(item->RxBuffer, ttRx, false);
+            value = RegisterShownValue(mapName, *session.Map->SelectField(item->Field), tokens.Data,
+                                       tokens.DataAsString);
+        }
+        if (parser.isSet(json)) {
+            QJsonObject object;
+            object.insert(QStringLiteral("name"), item->Field);
+            object.insert(QStringLiteral("digits"), TextOrNull(value.Digits, hasValue));
+            object.insert(QStringLiteral("value"), hasValue ? value.Value : QJsonValue(QJsonValue::Null));
+            object.insert(QStringLiteral("text"),
+                          TextOrNull(value.Shown.isEmpty() ? value.ValueText : value.Shown, hasValue));
+            object.insert(QStringLiteral("outcome"), hasValue ? QStringLiteral("OK") : outcome);
+            io.out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+        } else if (hasValue) {
+            io.out << item->Field << '\t' << value.Digits << '\t' << value.ValueText;
+            if (!value.Shown.isEmpty())
+                io.out << '\t' << value.Shown;
+            io.out << '\n';
         } else {
-            io.out << item->Field << '\t' << result << '\n';
-            allAnswered = false;
+            io.out << item->Field << '\t' << outcome << '\n';
         }
     }
-    return FinishRun(end, allAnswered, io);
+    return FinishRun(line, allAnswered, io);
 }
 
 int RunWriteCommand(const QStringList& args, TCliStreams io)
@@ -236,7 +237,8 @@ int RunWriteCommand(const QStringList& args, TCliStreams io)
         }
         session.Items.push_back(write.Item);
     }
-    const TRunEnd end = Run(parser, session, io);
+    TCliLine line(io);
+    Run(parser, session, line);
     bool allAcknowledged = true;
     for (const TComQueueItemPtr& item : session.Items) {
         QString result = Unanswered(*item);
@@ -247,5 +249,5 @@ int RunWriteCommand(const QStringList& args, TCliStreams io)
         allAcknowledged = allAcknowledged && result == QLatin1String("OK");
         io.out << item->Field << '\t' << result << '\n';
     }
-    return FinishRun(end, allAcknowledged, io);
+    return FinishRun(line, allAcknowledged, io);
 }

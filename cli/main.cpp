@@ -9,17 +9,21 @@
 
 namespace {
 
-const char Usage[] = "Usage: orvan-cli COMMAND [ARGS...]\n"
-                     "Service command line of the Orvan Instrument Toolbox.\n\n"
-                     "Commands:\n"
-                     "  registers MAP                      list a register map\n"
-                     "  frame MAP read|write NAME [DATA]   build the request for a named register\n"
-                     "  parse read|write rx|tx [--32bit] TEXT   split a frame into its tokens\n"
-                     "  read --port PATH --map MAP NAME...      read registers of an instrument\n"
-                     "  write --port PATH --map MAP NAME=DATA...  write registers of an instrument\n"
-                     "  script --port PATH FILE.isf [--repeat N]   run an autosampler motion script\n"
-                     "  report --kind KIND --data FILE.json --pdf OUT.pdf   render a test protocol\n\n"
-                     "Run 'orvan-cli COMMAND --help' for a command's details.\n";
+const char Usage[] =
+    "Usage: orvan-cli COMMAND [ARGS...]\n"
+    "Service command line of the Orvan Instrument Toolbox.\n\n"
+    "Commands:\n"
+    "  registers MAP                      list a register map\n"
+    "  frame MAP read|write NAME [DATA]   build the request for a named register\n"
+    "  parse read|write rx|tx [--32bit] TEXT   split a frame into its tokens\n"
+    "  read --port PATH --map MAP [--json] NAME...   read registers, with their values\n"
+    "  write --port PATH --map MAP NAME=DATA...  write registers of an instrument\n"
+    "  script --port PATH FILE.isf [--repeat N]   run an autosampler motion script\n"
+    "  report --kind KIND --data FILE.json --pdf OUT.pdf   render a test protocol\n"
+    "  protocol --port PATH --kind KIND --pdf OUT.pdf      read an instrument and print its protocol\n"
+    "  backup --port PATH --map MAP --out FILE.json        save an instrument's settings\n"
+    "  restore --port PATH --map MAP [--yes] FILE.json     compare them and write them back\n\n"
+    "Run 'orvan-cli COMMAND --help' for a command's details.\n";
 
 struct TCommand
 {
@@ -32,7 +36,8 @@ const TCommand Commands[] = {
     {"registers", RunRegistersCommand, false}, {"frame", RunFrameCommand, false},
     {"parse", RunParseCommand, false},         {"read", RunReadCommand, false},
     {"write", RunWriteCommand, false},         {"report", RunReportCommand, true},
-    {"script", RunScriptCommand, false},
+    {"script", RunScriptCommand, false},       {"protocol", RunProtocolCommand, true},
+    {"backup", RunBackupCommand, false},       {"restore", RunRestoreCommand, false},
 };
 
 } // namespace

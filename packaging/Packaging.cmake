@@ -57,7 +57,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 UV/Vis detector, column oven, autosampler and vacuum degasser over a serial
 line (Modbus ASCII), prints their test protocols and saves them as PDF.
 The package holds the desktop program orvan-toolbox, the command line
-orvan-cli and the instrument simulator orvan-sim.")
+orvan-cli (which also saves and restores an instrument's settings) and the
+instrument simulator orvan-sim.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)

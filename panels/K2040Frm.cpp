@@ -41,13 +41,8 @@ QPointer<TK2040Frm> K2040Frm;
 
 namespace {
 
-const TParameterRow VacuumReadout{"Vacuum_Level", "ESVacuum", "Vacuum:", TValueKind::Integer, 1, 0, " mbar"};
+const TParameterRow& VacuumReadout = K2040Parameters::VacuumReadout;
 const QString VacuumField = VacuumReadout.FieldName();
-const QString GradientFieldPrefix = QStringLiteral("GRAD-");
-
-const QStringList GradientHeaders = {QStringLiteral("#"),   QStringLiteral("Flow"), QStringLiteral("Time"),
-                                     QStringLiteral("A-%"), QStringLiteral("B-%"),  QStringLiteral("C-%"),
-                                     QStringLiteral("D-%")};
 
 enum class TGridEditor
 {
@@ -85,11 +80,11 @@ public:
     }
 };
 
-QComboBox* NewCombo(const TParameterRow& row, const QStringList& items, QWidget* parent)
+QComboBox* NewCombo(const TParameterRow& row, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(row.ControlName());
-    combo->addItems(items);
+    combo->addItems(row.ItemTexts());
     combo->setCurrentIndex(-1);
     return combo;
 }
@@ -195,12 +190,7 @@ QWidget* TK2040Frm::CreateSettingsPage()
     auto* pump = new QGroupBox(QStringLiteral("Pump Settings"), page);
     pump->setObjectName(QStringLiteral("PumpSettingsGroup"));
     auto* headLabel = new QLabel(PumpSettings[0].CaptionText(), pump);
-    ECBPumphead =
-        NewCombo(PumpSettings[0],
-                 {QStringLiteral("Micro - Stainless Steel"), QStringLiteral("Micro - PEEK"),
-                  QStringLiteral("Analytical - Stainless Steel"), QStringLiteral("Analytical - PEEK"),
-                  QStringLiteral("Semi-Preparative - Stainless Steel")},
-                 pump);
+    ECBPumphead = NewCombo(PumpSettings[0], pump);
     headLabel->setBuddy(ECBPumphead);
     headLabel->setFixedWidth(150);
     auto edit = [this](const TParameterRow& row, QWidget* parent, const QString& initial) {
@@ -242,9 +232,7 @@ QWidget* TK2040Frm::CreateSettingsPage()
     cbDegasserEnabled = new QCheckBox(DegasserSettings[0].CaptionText(), degasser);
     cbDegasserEnabled->setObjectName(DegasserSettings[0].ControlName());
     auto* modeLabel = new QLabel(DegasserSettings[1].CaptionText(), degasser);
-    cbDegasserMode =
-        NewCombo(DegasserSettings[1], {QStringLiteral("Continuous Mode"), QStringLiteral("Hysteresis Mode")},
-                 degasser);
+    cbDegasserMode = NewCombo(DegasserSettings[1], degasser);
     // Shows "Hysteresis Mode" although no item is selected yet; it says so to screen readers.
     cbDegasserMode->setPlaceholderText(QStringLiteral("Hysteresis Mode"));
     cbDegasserMode->setAccessibleDescription(QStringLiteral("No mode chosen yet"));
@@ -257,8 +245,7 @@ QWidget* TK2040Frm::CreateSettingsPage()
     EHysteresis = edit(DegasserSettings[5], degasser, QString());
     EVacLevel = edit(DegasserSettings[3], degasser, QString());
     auto* speedLabel = new QLabel(DegasserSettings[2].CaptionText(), degasser);
-    cbPumpSpeed =
-        NewCombo(DegasserSettings[2], {QStringLiteral("Low Speed"), QStringLiteral("High Speed")}, degasser);
+    cbPumpSpeed = NewCombo(DegasserSettings[2], degasser);
     speedLabel->setBuddy(cbPumpSpeed);
     for (QLabel* label : {modeLabel, speedLabel})
         label->setFixedWidth(150);
@@ -305,7 +292,7 @@ QWidget* TK2040Frm::CreateOperationPage()
     GradientGrid = new QTableWidget(GradientSteps, GradientColumns, program);
     GradientGrid->setObjectName(QStringLiteral("GradientGrid"));
     GradientGrid->setAccessibleName(QStringLiteral("Gradient Program"));
-    GradientGrid->setHorizontalHeaderLabels(GradientHeaders);
+    GradientGrid->setHorizontalHeaderLabels(K2040Gradient::Headers());
     GradientGrid->verticalHeader()->hide();
     GradientGrid->verticalHeader()->setDefaultSectionSize(22);
     GradientGrid->setItemDelegate(new TGradientGridDelegate(GradientGrid));
@@ -440,7 +427,7 @@ void TK2040Frm::BindReadValues()
 
 QString TK2040Frm::GradientField(int step)
 {
-    return GradientFieldPrefix + QString::number(step);
+    return K2040Gradient::StepField(step);
 }
 
 void TK2040Frm::SelectMap(bool k2047)
@@ -573,12 +560,12 @@ void TK2040Frm::acDegaserWriteExecute()
 
 int TK2040Frm::GradientStepAddress(int step)
 {
-    return step == 0 ? GradientFirstAddress : GradientFirstAddress - 1 + 6 * step;
+    return K2040Gradient::StepAddress(step);
 }
 
 int TK2040Frm::GradientStepRegisters(int step)
 {
-    return step == 0 ? 5 : 6; // step 0 starts at time 0 and has no time register
+    return K2040Gradient::StepRegisters(step);
 }
 
 QString TK2040Frm::GradientCell(int step, int column) const
@@ -606,7 +593,7 @@ void TK2040Frm::acWriteProgramExecute()
 void TK2040Frm::ReadGradientprogram()
 {
     for (int step = 0; step < GradientSteps; ++step) {
-        SendAddressedItem(GradientFieldPrefix + QString::number(step),
+        SendAddressedItem(GradientField(step),
                           BuildReadFrame(ModBus->SlaveAddress(), TModbusFunction::ReadHoldingRegisters,
                                          GradientStepAddress(step), GradientStepRegisters(step)),
                           mbaRead);
@@ -675,18 +662,9 @@ void TK2040Frm::DecodeGradientStep(int step, const QString& data)
 {
     if (step < 0 || step >= GradientSteps)
         return;
-    auto word = [&data](int index) { return double(Hex2Dec(data.mid(4 * index, 4))); };
-    SetGradientCell(step, gcFlow, FormatFixed(Units::FromRegister(word(0), Units::FlowPerMlMin), 6, 4));
-    int next = 1;
-    if (step == 0) {
-        SetGradientCell(step, gcTime, FormatFixed(0.0, 6, 1));
-    } else {
-        SetGradientCell(step, gcTime, FormatFixed(Units::FromRegister(word(1), Units::TenthsPerUnit), 6, 1));
-        next = 2;
-    }
-    for (int column = gcA; column <= gcD; ++column, ++next)
-        SetGradientCell(step, column,
-                        FormatFixed(Units::FromRegister(word(next), Units::TenthsPerUnit), 6, 1));
+    const QStringList texts = K2040Gradient::StepTexts(step, data);
+    for (int column = gcFlow; column < GradientColumns; ++column)
+        SetGradientCell(step, column, texts.value(column - gcFlow));
 }
 
 void TK2040Frm::acStartPumpExecute()
@@ -868,11 +846,8 @@ void TK2040Frm::DecodeAnswer(const TComQueueItem& item, const TModBusTokens& tok
     if (DecodeParameter(PumpSettings, field, tokens) || DecodeParameter(DegasserSettings, field, tokens) ||
         DecodeParameter(StatusReadout, field, tokens))
         return;
-    if (field.startsWith(GradientFieldPrefix)) {
-        bool ok = false;
-        const int step = field.mid(GradientFieldPrefix.size()).toInt(&ok);
-        if (ok)
-            DecodeGradientStep(step, tokens.Data);
+    if (const std::optional<int> step = K2040Gradient::StepOf(field)) {
+        DecodeGradientStep(*step, tokens.Data);
     } else if (field == QLatin1String("Options")) {
         // The high-pressure binary gradient pump has its degasser and vacuum at other addresses. Only an
         // answer chooses the map (decoders see no failures): silence never sends the settings to the other

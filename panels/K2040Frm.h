@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panels/DevicePanel.h"
+#include "panels/core/K2040Gradient.h"
 #include "panels/core/K2040Parameters.h"
 
 #include <QPointer>
@@ -46,9 +47,9 @@ public:
         gcD,
         GradientColumns
     };
-    static constexpr int GradientSteps = 21;
+    static constexpr int GradientSteps = K2040Gradient::Steps;
     // First holding register of the program; step 0 has 5 registers, every later step 6.
-    static constexpr int GradientFirstAddress = 332;
+    static constexpr int GradientFirstAddress = K2040Gradient::FirstAddress;
 
     // The two maps; ModBus (of the skeleton) points at the one in use.
     TModbus* const Modbus;

@@ -1,4 +1,4 @@
-// The pump's parameters: its settings, its degasser's settings and the status read-out.
+// The pump's parameters: its settings, its degasser's settings and the status read-out with the vacuum.
 #pragma once
 
 #include "panels/core/ParameterTable.h"
@@ -6,8 +6,18 @@
 
 namespace K2040Parameters {
 
+inline constexpr std::string_view PumpHeadItems[5] = {"Micro - Stainless Steel", "Micro - PEEK",
+                                                      "Analytical - Stainless Steel", "Analytical - PEEK",
+                                                      "Semi-Preparative - Stainless Steel"};
+inline constexpr std::string_view DegasserModeItems[2] = {"Continuous Mode", "Hysteresis Mode"};
+inline constexpr std::string_view DegasserSpeedItems[2] = {"Low Speed", "High Speed"};
+
 inline constexpr TParameterRow PumpSettings[6] = {
-    {"Pump_Head_Installed", "ECBPumphead", "Pump Head Type:", TValueKind::ListIndex},
+    {.Field = "Pump_Head_Installed",
+     .Control = "ECBPumphead",
+     .Caption = "Pump Head Type:",
+     .Kind = TValueKind::ListIndex,
+     .Items = PumpHeadItems},
     {"Pump_Head_Constant", "EHeadConstant", "Head Constant (Flow):", TValueKind::Scaled,
      Units::ThousandthsPerUnit, 3},
     {"Pump_Pressure_Compensation", "EPressureComp", "Pressure Compensation:", TValueKind::Scaled,
@@ -21,8 +31,16 @@ inline constexpr TParameterRow PumpSettings[6] = {
 
 inline constexpr TParameterRow DegasserSettings[6] = {
     {"Pump_Degaser_Enabled", "cbDegasserEnabled", "Degasser Enabled", TValueKind::Flag},
-    {"Pump_Degaser_Mode", "cbDegasserMode", "Operation Mode:", TValueKind::ListIndexOrFirst},
-    {"Pump_Degaser_Speed", "cbPumpSpeed", "Pump Speed:", TValueKind::ListIndex},
+    {.Field = "Pump_Degaser_Mode",
+     .Control = "cbDegasserMode",
+     .Caption = "Operation Mode:",
+     .Kind = TValueKind::ListIndexOrFirst,
+     .Items = DegasserModeItems},
+    {.Field = "Pump_Degaser_Speed",
+     .Control = "cbPumpSpeed",
+     .Caption = "Pump Speed:",
+     .Kind = TValueKind::ListIndex,
+     .Items = DegasserSpeedItems},
     {"Pump_Degaser_VacuumLevel", "EVacLevel", "Vacuum Level:", TValueKind::Integer, 1, 0, " mbar",
      "(default: 800)"},
     {"Pump_Degaser_VacuumTime", "EVacFailTime", "Vacuum-Fail Time:", TValueKind::Integer, 1, 0, " sec.",
@@ -49,5 +67,9 @@ inline constexpr TParameterRow GradientCells[6] = {
     {"", "", "C-%", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
     {"", "", "D-%", TValueKind::Scaled, Units::TenthsPerUnit, 1, " %"},
 };
+
+// Read by the vacuum plot's poll, on the K 2047 map at another address.
+inline constexpr TParameterRow VacuumReadout{"Vacuum_Level", "ESVacuum", "Vacuum:", TValueKind::Integer, 1, 0,
+                                             " mbar"};
 
 } // namespace K2040Parameters

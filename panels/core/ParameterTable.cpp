@@ -20,6 +20,30 @@ QString TParameterRow::FieldCaption() const
     return caption;
 }
 
+QStringList TParameterRow::ItemTexts() const
+{
+    QStringList items;
+    for (std::string_view item : Items)
+        items << QString::fromUtf8(item.data(), qsizetype(item.size()));
+    return items;
+}
+
+QString ShownValueText(const TParameterRow& row, int value)
+{
+    switch (row.Kind) {
+    case TValueKind::Flag:
+        return value == 1 ? QStringLiteral("checked") : QStringLiteral("unchecked");
+    case TValueKind::ListIndex:
+        return row.ItemTexts().value(value);
+    case TValueKind::ListIndexOrFirst:
+        return row.ItemTexts().value(value == 1 ? 1 : 0);
+    case TValueKind::Integer:
+    case TValueKind::Scaled:
+        break;
+    }
+    return ShownText(row, value) + row.SuffixText();
+}
+
 QString ShownText(const TParameterRow& row, int value)
 {
     if (row.Kind == TValueKind::Scaled)

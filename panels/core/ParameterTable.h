@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <span>
@@ -32,12 +33,15 @@ struct TParameterRow
     std::string_view Suffix = {}; // edits: " mbar"
     std::string_view Hint = {};   // edits: "(default: 800)"
     int Precision = 6;            // Scaled: significant digits before the exponent form is used
+    std::span<const std::string_view> Items = {}; // combo boxes: the items, in their order
 
     QString FieldName() const { return QString::fromLatin1(Field.data(), qsizetype(Field.size())); }
     QString ControlName() const { return QString::fromLatin1(Control.data(), qsizetype(Control.size())); }
     QString CaptionText() const { return QString::fromUtf8(Caption.data(), qsizetype(Caption.size())); }
     // The caption as a message names the field: "Vacuum Level", without the label's colon.
     QString FieldCaption() const;
+    QString SuffixText() const { return QString::fromUtf8(Suffix.data(), qsizetype(Suffix.size())); }
+    QStringList ItemTexts() const;
 };
 
 using TParameterTable = std::span<const TParameterRow>;
@@ -47,6 +51,9 @@ const TParameterRow* FindParameter(TParameterTable table, const QString& field);
 
 // What an edit shows for a register value (Integer and Scaled rows).
 QString ShownText(const TParameterRow& row, int value);
+// What the row's control shows for a register value, with its unit: an edit's text and suffix ("800 mbar"),
+// the item a list selects (empty when it selects none), "checked" or "unchecked" for a check box.
+QString ShownValueText(const TParameterRow& row, int value);
 // A typed text as the register value of an Integer or Scaled row. The value is checked in the units it was
 // typed in before anything is scaled or rounded, so no number (1e30, inf) can overflow a conversion; one
 // outside the register is refused with the field's range in those units:

@@ -3,7 +3,8 @@
 #include <QTest>
 
 namespace {
-struct TRun {
+struct TRun
+{
     int exitCode = -1;
     QString out;
     QString err;
@@ -37,16 +38,19 @@ void TestCliProtocol::frames_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
-    QTest::newRow("read") << QStringList{"frame", "K2040", "read", "ManufacturerDeviceID"} << 0 << ":0F030000000A??\n";
+    QTest::newRow("read") << QStringList{"frame", "K2040", "read", "ManufacturerDeviceID"} << 0
+                          << ":0F030000000A??\n";
     QTest::newRow("degasser read") << QStringList{"frame", "K5530", "read", "ManufacturerDeviceID"} << 0
                                    << ":0F030032000A??\n";
     QTest::newRow("string write") << QStringList{"frame", "K2040", "write", "Serial", "AB12"} << 0
                                   << ":0F1000280004084142313200000000??\n";
-    QTest::newRow("32-bit write") << QStringList{"frame", "K7180", "write", "u32_MaxMotor_Syringe", "00011170"} << 0
-                                  << ":0F1000E500020411700001??\n";
+    QTest::newRow("32-bit write") << QStringList{"frame", "K7180", "write", "u32_MaxMotor_Syringe",
+                                                 "00011170"}
+                                  << 0 << ":0F1000E500020411700001??\n";
     QTest::newRow("unknown name") << QStringList{"frame", "K2040", "read", "Nope"} << 1 << "";
-    QTest::newRow("input register") << QStringList{"frame", "K2040", "write", "DeviceRuntimeCounter", "00000001"} << 1
-                                    << "";
+    QTest::newRow("input register") << QStringList{"frame", "K2040", "write", "DeviceRuntimeCounter",
+                                                   "00000001"}
+                                    << 1 << "";
     QTest::newRow("does not fit") << QStringList{"frame", "K2040", "write", "Options", "11170"} << 1 << "";
 }
 
@@ -71,13 +75,17 @@ void TestCliProtocol::registersListing()
     const QStringList lines = sampler.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 199);
     QCOMPARE(lines.first(),
-             QString::fromUtf8("ManufacturerDeviceID\t20\tmbrtHolding\tmbdtString\t0\tManufacturer´s Device ID string"));
-    QVERIFY(lines.contains("K7180CmdsOwner_MoveXYAxis\t2\tmbrtHolding\tmbdt16Bit\t455\tMove x/y-axis together "));
+             QString::fromUtf8(
+                 "ManufacturerDeviceID\t20\tmbrtHolding\tmbdtString\t0\tManufacturer´s Device ID string"));
+    QVERIFY(
+        lines.contains("K7180CmdsOwner_MoveXYAxis\t2\tmbrtHolding\tmbdt16Bit\t455\tMove x/y-axis together "));
     QVERIFY(lines.contains("STATUS_REGS\t22\tmbrtInput\tmbdtBlock\t100\tTotal Status Register Block"));
 
     const TRun degasser = RunCli({"registers", "K5530"});
     QCOMPARE(degasser.out.count(QLatin1Char('\n')), 23);
-    QCOMPARE(degasser.out.count(QStringLiteral("u32_Device_ErrorSub\t4\tmbrtInput\tmbdt32Bit\t2\tSub error code\n")), 2);
+    QCOMPARE(degasser.out.count(
+                 QStringLiteral("u32_Device_ErrorSub\t4\tmbrtInput\tmbdt32Bit\t2\tSub error code\n")),
+             2);
 }
 
 void TestCliProtocol::parse()

@@ -83,8 +83,8 @@ void TestCliSerial::readPrintsOneLinePerName()
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("ManufacturerDeviceID\t4B32303430000000000000000000000000000000\tK2040\n"
-                                     "DeviceClass\t0001\t\n"
-                                     "DeviceRuntimeCounter\t00000000\t\n"));
+                                     "DeviceClass\t0001\t1\n"
+                                     "DeviceRuntimeCounter\t00000000\t0\n"));
 }
 
 void TestCliSerial::writeNeedsTheUnlock()
@@ -109,7 +109,7 @@ void TestCliSerial::portFromTheSettingsFile()
         ini.setValue("ComPort1/Port", FPort);
     }
     const TRun run = Cli({"read", "--map", "K2040", "Version"});
-    QCOMPARE(run.out, QStringLiteral("Version\t007B\t\n"));
+    QCOMPARE(run.out, QStringLiteral("Version\t007B\t123\t1.23\n"));
     QCOMPARE(run.exitCode, 0);
 }
 
@@ -120,7 +120,7 @@ void TestCliSerial::refusedBeforeAnythingIsSent()
     QCOMPARE(run.out, QString());
     QVERIFY(run.err.contains("Pump_Flow"));
     run = Cli({"read", "--port", FPort, "--map", "K2040", "Options"});
-    QCOMPARE(run.out, QStringLiteral("Options\t0004\t\n")); // the write before it was not sent either
+    QCOMPARE(run.out, QStringLiteral("Options\t0004\t4\n")); // the write before it was not sent either
     // A row longer than one answer can carry is refused with the reason, nothing is sent.
     run = Cli({"read", "--port", FPort, "--map", "K6040", "Version", "u32_Scan_Data_2"});
     QCOMPARE(run.exitCode, 1);
@@ -152,26 +152,26 @@ void TestCliSerial::scriptedLine_data()
     const QStringList read{"read", "Version", "Options"};
     const QStringList write{"write", "Options=0004", "Version=007B"};
     QTest::newRow("answers in time") << read << QStringList{"value 007B", "value 0002"}
-                                     << "Version\t007B\t\nOptions\t0002\t\n"
+                                     << "Version\t007B\t123\t1.23\nOptions\t0002\t2\n"
                                      << 0 << "";
     QTest::newRow("no data") << read << QStringList{"raw :0F030212", "value 0002"}
-                             << "Version\tTIMEOUT\nOptions\t0002\t\n"
+                             << "Version\tTIMEOUT\nOptions\t0002\t2\n"
                              << 1 << "";
     QTest::newRow("data not hex") << read << QStringList{"raw :0F0302ZZ-Q12", "value 0002"}
-                                  << "Version\tTIMEOUT\nOptions\t0002\t\n"
+                                  << "Version\tTIMEOUT\nOptions\t0002\t2\n"
                                   << 1 << "";
     QTest::newRow("more data than counted")
         << read << QStringList{"raw :0F0302" + QString(1010, 'A') + "12", "value 0002"}
-        << "Version\tTIMEOUT\nOptions\t0002\t\n"
+        << "Version\tTIMEOUT\nOptions\t0002\t2\n"
         << 1 << "";
     QTest::newRow("control characters") << read << QStringList{"raw :0F0302\t\x01\x02\x03\x04", "value 0002"}
-                                        << "Version\tTIMEOUT\nOptions\t0002\t\n"
+                                        << "Version\tTIMEOUT\nOptions\t0002\t2\n"
                                         << 1 << "";
     QTest::newRow("late answer") << read << QStringList{"late 650 value 007B", "value 0002"}
-                                 << "Version\tTIMEOUT\nOptions\t0002\t\n"
+                                 << "Version\tTIMEOUT\nOptions\t0002\t2\n"
                                  << 1 << "";
     QTest::newRow("second answer") << read << QStringList{"twice value 007B", "value 0002"}
-                                   << "Version\t007B\t\nOptions\t0002\t\n"
+                                   << "Version\t007B\t123\t1.23\nOptions\t0002\t2\n"
                                    << 0 << "";
     QTest::newRow("write echoed") << write << QStringList{"echo", "echo"} << "Options\tOK\nVersion\tOK\n"
                                   << 0 << "";
@@ -192,7 +192,7 @@ void TestCliSerial::scriptedLine_data()
                                    << 1 << "the device disappeared";
     QTest::newRow("line vanishes with items queued")
         << QStringList{"read", "Version", "Options", "Serial"} << QStringList{"value 007B", "gone"}
-        << "Version\t007B\t\nOptions\tTIMEOUT\nSerial\tNOT SENT\n"
+        << "Version\t007B\t123\t1.23\nOptions\tTIMEOUT\nSerial\tNOT SENT\n"
         << 1 << "the device disappeared";
 }
 
@@ -271,7 +271,7 @@ void TestCliSerial::unusableSettingsAreSaidOnce()
         ini.write(QByteArray("\xFF\xFE[\0C\0o\0m\0", 10));
     }
     TRun run = Cli({"read", "--port", FPort, "--map", "K2040", "Version"});
-    QCOMPARE(run.out, QStringLiteral("Version\t007B\t\n"));
+    QCOMPARE(run.out, QStringLiteral("Version\t007B\t123\t1.23\n"));
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY2(run.err.startsWith("orvan-cli: ") && run.err.contains("not a text file"), qPrintable(run.err));
 

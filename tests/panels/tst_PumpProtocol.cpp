@@ -170,9 +170,10 @@ void TestPumpProtocol::collectionCutOffByTheLineSaysSo()
     QVERIFY(!F->Boxes.Shown().isEmpty());
     for (const TShownMessage& box : F->Boxes.Shown())
         QCOMPARE(box.Kind, TMessageKind::Notice);
-    QCOMPARE(
-        F->Boxes.LastText(),
-        QStringLiteral("The protocol was not opened: the line closed before the pump's identity was read."));
+    // The line's own notice of the same close comes first, in the same message.
+    QVERIFY2(F->Boxes.LastText().endsWith(QStringLiteral(
+                 "The protocol was not opened: the line closed before the pump's identity was read.")),
+             qPrintable(F->Boxes.LastText()));
     // Nothing is printed later, when the line comes back.
     FForm->acConnect->trigger();
     QTest::qWait(300);
