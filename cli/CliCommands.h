@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <memory>
+
+class TServiceJournal;
+
 // Exit statuses: 0 done, 1 the instrument or the register model refused, 2 bad arguments.
 enum TCliExit
 {
@@ -26,6 +30,11 @@ int RunReadCommand(const QStringList& args, TCliStreams io);
 int RunWriteCommand(const QStringList& args, TCliStreams io);
 int RunReportCommand(const QStringList& args, TCliStreams io);
 int RunScriptCommand(const QStringList& args, TCliStreams io);
+int RunJournalCommand(const QStringList& args, TCliStreams io);
+
+// The service journal a command records into (the settings folder's when `configDir` is given); a journal
+// that cannot be written is said once on `io.err`, and the command goes on.
+std::unique_ptr<TServiceJournal> OpenCliJournal(const QString& configDir, TCliStreams io);
 
 // True when `args` asks for help; the caller then prints the command's usage.
 bool WantsHelp(const QStringList& args);

@@ -4,6 +4,8 @@
 
 #include "comm/APPDataModule.h"
 #include "comm/RegisterTransaction.h"
+#include "journal/JournalRecording.h"
+#include "journal/ServiceJournal.h"
 #include "modbus/Modbus.h"
 #include "util/AppPaths.h"
 #include "util/Interrupt.h"
@@ -236,6 +238,10 @@ int RunWriteCommand(const QStringList& args, TCliStreams io)
         }
         session.Items.push_back(write.Item);
     }
+    // Each write the instrument confirms, refuses or leaves unanswered goes into the service journal.
+    const std::unique_ptr<TServiceJournal> journal = OpenCliJournal(parser.value(QStringLiteral("config-dir")), io);
+    for (const TComQueueItemPtr& item : session.Items)
+        JournalWatch(item, {}, session.Map.get());
     const TRunEnd end = Run(parser, session, io);
     bool allAcknowledged = true;
     for (const TComQueueItemPtr& item : session.Items) {

@@ -18,7 +18,8 @@ const char Usage[] = "Usage: orvan-cli COMMAND [ARGS...]\n"
                      "  read --port PATH --map MAP NAME...      read registers of an instrument\n"
                      "  write --port PATH --map MAP NAME=DATA...  write registers of an instrument\n"
                      "  script --port PATH FILE.isf [--repeat N]   run an autosampler motion script\n"
-                     "  report --kind KIND --data FILE.json --pdf OUT.pdf   render a test protocol\n\n"
+                     "  report --kind KIND --data FILE.json --pdf OUT.pdf   render a test protocol\n"
+                     "  journal [--serial S] [--since DATE] [--until DATE] [--kind K] [--csv]   service journal\n\n"
                      "Run 'orvan-cli COMMAND --help' for a command's details.\n";
 
 struct TCommand
@@ -33,6 +34,7 @@ const TCommand Commands[] = {
     {"parse", RunParseCommand, false},         {"read", RunReadCommand, false},
     {"write", RunWriteCommand, false},         {"report", RunReportCommand, true},
     {"script", RunScriptCommand, false},
+    {"journal", RunJournalCommand, false},
 };
 
 } // namespace

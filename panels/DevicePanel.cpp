@@ -3,6 +3,7 @@
 #include "comm/APPDataModule.h"
 #include "comm/ComLogCsv.h"
 #include "comm/RegisterTransaction.h"
+#include "journal/JournalRecording.h"
 #include "modbus/DeviceData.h"
 #include "panels/ComPortSetupDlg.h"
 #include "util/StrUtils.h"
@@ -51,6 +52,27 @@ QString MessageCaption(QString caption)
     if (caption.endsWith(QLatin1Char(':')))
         caption.chop(1);
     return caption;
+}
+
+// What the window knows of a write for the service journal: the instrument and the register as read since
+// the port was connected, and the field as its controls show it.
+TJournalWriter JournalWriterOf(const TDevicePanel& panel, const QString& field, const QDateTime& connectedAt)
+{
+    const TFieldStates& states = *panel.FieldStates;
+    const auto readHere = [&](const QString& name) {
+        return connectedAt.isValid() && states.ReadAt(name).isValid() && states.ReadAt(name) >= connectedAt;
+    };
+    const auto text = [&](const QString& name) -> std::optional<QString> {
+        return readHere(name) ? std::optional(JournalRegisterText(states.Digits(name))) : std::nullopt;
+    };
+    TJournalWriter writer;
+    writer.Origin = {{}, panel.UserState(), text(QStringLiteral("ManufacturerDeviceID")), text(QStringLiteral("Serial"))};
+    if (states.Caption(field) != field)
+        writer.Caption = states.Caption(field);
+    if (readHere(field))
+        writer.Before = TJournalValue{states.Digits(field), states.ShownWhenRead(field)};
+    writer.Shown = states.ShownText(field);
+    return writer;
 }
 
 QAction* NewAction(const QString& text, const char* name, QObject* owner)
@@ -411,6 +433,9 @@ void TDevicePanel::Queue(const TComQueueItemPtr& item)
         item->Owner = ReplyOwner();
     if (!item->Batch)
         item->Batch = CurrentBatch();
+    // Recorded when it is answered, even if this window has closed by then.
+    if (item->Access == mbaWrite)
+        JournalWatch(item, JournalWriterOf(*this, item->Field, FConnectedAt), ModBus);
     APPDataModule->COM_SendStr(TxItem);
     if (FUsesStatusTimer)
         StatusTimer->start();

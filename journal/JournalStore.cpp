@@ -1,0 +1,157 @@
+#include "journal/JournalStore.h"
+
+#include "util/AppPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include <unistd.h>
+
+namespace {
+
+const QString FilePrefix = QStringLiteral("journal-");
+const QString FileSuffix = QStringLiteral(".jsonl");
+
+// The bounds of the filter's days as instants: [from, to).
+struct TInstantRange
+{
+    qint64 From = std::numeric_limits<qint64>::min();
+    qint64 To = std::numeric_limits<qint64>::max();
+};
+
+TInstantRange RangeOf(const TJournalFilter& filter)
+{
+    TInstantRange range;
+    if (filter.Since.isValid())
+        range.From = filter.Since.startOfDay().toMSecsSinceEpoch();
+    if (filter.Until.isValid())
+        range.To = filter.Until.addDays(1).startOfDay().toMSecsSinceEpoch();
+    return range;
+}
+
+bool Matches(const TJournalFilter& filter, const TInstantRange& range, const TJournalEntry& entry)
+{
+    if (filter.Kind && entry.Kind != *filter.Kind)
+        return false;
+    if (!filter.Serial.isEmpty() && entry.Serial != filter.Serial)
+        return false;
+    const qint64 time = entry.Time.toMSecsSinceEpoch();
+    return time >= range.From && time < range.To;
+}
+
+void ReadFile(const QString& path, const QString& name, const TJournalFilter& filter, const TInstantRange& range,
+              TJournalReading& reading)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reading.Unreadable << QStringLiteral("%1: %2").arg(name, file.errorString());
+        return;
+    }
+    const QByteArray contents = file.readAll();
+    qint64 lineNumber = 0;
+    for (qsizetype start = 0; start < contents.size();) {
+        qsizetype end = contents.indexOf('\n', start);
+        if (end < 0)
+            end = contents.size();
+        ++lineNumber;
+        const QByteArray line = QByteArray::fromRawData(contents.constData() + start, end - start);
+        start = end + 1;
+        if (line.trimmed().isEmpty())
+            continue;
+        QJsonParseError parsed{};
+        const QJsonDocument document = QJsonDocument::fromJson(line, &parsed);
+        QString why;
+        std::optional<TJournalEntry> entry;
+        if (parsed.error != QJsonParseError::NoError)
+            why = QStringLiteral("not valid JSON (%1 at character %2)").arg(parsed.errorString()).arg(parsed.offset + 1);
+        else if (!document.isObject())
+            why = QStringLiteral("not a JSON object");
+        else
+            entry = JournalEntryFromJson(document.object(), &why);
+        if (!entry) {
+            reading.Damaged.push_back({name, lineNumber, why});
+            continue;
+        }
+        if (Matches(filter, range, *entry))
+            reading.Entries.push_back(std::move(*entry));
+    }
+}
+
+} // namespace
+
+bool TJournalFilter::Matches(const TJournalEntry& entry) const
+{
+    return ::Matches(*this, RangeOf(*this), entry);
+}
+
+QString TJournalDamage::Text() const
+{
+    return QStringLiteral("%1 line %2: %3").arg(File).arg(Line).arg(Reason);
+}
+
+TJournalStore::TJournalStore(QString folder) : FFolder(std::move(folder)) {}
+
+QString TJournalStore::FileFor(const QDateTime& time) const
+{
+    return QDir(FFolder).filePath(FilePrefix + time.toString(QStringLiteral("yyyy-MM")) + FileSuffix);
+}
+
+bool TJournalStore::Append(const TJournalEntry& entry, QString* error) const
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!QDir().mkpath(FFolder))
+        return fail(QStringLiteral("the folder %1 cannot be made").arg(FFolder));
+    QFile file(FileFor(entry.Time));
+    // Unbuffered: the line goes to the file in one write, so two programs appending at once do not mix
+    // their lines.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        return fail(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+    QByteArray line = QJsonDocument(JournalEntryToJson(entry)).toJson(QJsonDocument::Compact);
+    line += '\n';
+    // A line a power cut left unfinished stays a damaged line of its own instead of spoiling this one.
+    char last = '\n';
+    if (file.size() > 0 && file.seek(file.size() - 1) && file.getChar(&last) && last != '\n')
+        line.prepend('\n');
+    if (file.write(line) != line.size())
+        return fail(QStringLiteral("%1: %2").arg(file.fileName(), file.errorString()));
+    if (::fdatasync(file.handle()) != 0)
+        return fail(QStringLiteral("%1: %2").arg(file.fileName(), QString::fromLocal8Bit(strerror(errno))));
+    return true;
+}
+
+TJournalReading TJournalStore::Read(const TJournalFilter& filter) const
+{
+    TJournalReading reading;
+    const TInstantRange range = RangeOf(filter);
+    const QDir folder(FFolder);
+    QStringList names = folder.entryList({FilePrefix + QStringLiteral("*") + FileSuffix}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        ReadFile(folder.filePath(name), name, filter, range, reading);
+    SortNewestFirst(reading.Entries);
+    return reading;
+}
+
+QString DefaultJournalFolder()
+{
+    return QDir(AppPaths::DataDir()).filePath(QStringLiteral("journal"));
+}
+
+void SortNewestFirst(std::vector<TJournalEntry>& entries)
+{
+    std::reverse(entries.begin(), entries.end());
+    std::stable_sort(entries.begin(), entries.end(), [](const TJournalEntry& a, const TJournalEntry& b) {
+        return a.Time.toMSecsSinceEpoch() > b.Time.toMSecsSinceEpoch();
+    });
+}
