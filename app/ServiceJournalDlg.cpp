@@ -173,9 +173,10 @@ void TServiceJournalDlg::btnRefreshClick()
         QString list = lines.join(QStringLiteral("; "));
         if (reading.Damaged.size() > Named)
             list += QStringLiteral(" and %1 more").arg(reading.Damaged.size() - Named);
-        problems << (reading.Damaged.size() == 1
-                         ? QStringLiteral("1 damaged line was skipped: %1.").arg(list)
-                         : QStringLiteral("%1 damaged lines were skipped: %2.").arg(reading.Damaged.size()).arg(list));
+        problems << (reading.Damaged.size() == 1 ? QStringLiteral("1 damaged line was skipped: %1.").arg(list)
+                                                 : QStringLiteral("%1 damaged lines were skipped: %2.")
+                                                       .arg(reading.Damaged.size())
+                                                       .arg(list));
     }
     for (const QString& file : reading.Unreadable)
         problems << QStringLiteral("Not readable: %1.").arg(file);
@@ -218,7 +219,8 @@ void TServiceJournalDlg::ShowSerials()
 
 void TServiceJournalDlg::ShowStatus()
 {
-    const QString shown = QStringLiteral("%1 of %2 entries shown.").arg(FModel->rowCount()).arg(FModel->EntryCount());
+    const QString shown =
+        QStringLiteral("%1 of %2 entries shown.").arg(FModel->rowCount()).arg(FModel->EntryCount());
     lblStatus->setText(FDamage.isEmpty() ? shown : shown + QLatin1Char(' ') + FDamage);
 }
 

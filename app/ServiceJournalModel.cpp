@@ -28,8 +28,9 @@ void TServiceJournalModel::Select()
 {
     FShown.clear();
     FShown.reserve(FEntries.size());
+    const TJournalMatcher matches(FFilter);
     for (int index = 0; index < int(FEntries.size()); ++index) {
-        if (FFilter.Matches(FEntries[std::size_t(index)]))
+        if (matches(FEntries[std::size_t(index)]))
             FShown.push_back(index);
     }
 }

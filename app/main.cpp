@@ -78,9 +78,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption demo(
         QStringLiteral("demo"),
         QStringLiteral("Start one simulated instrument of each kind and list their ports."));
-    const QCommandLineOption configDir(QStringLiteral("config-dir"),
-                                       QStringLiteral("Keep ComPort.ini, the other settings and the service journal in DIR."),
-                                       QStringLiteral("DIR"));
+    const QCommandLineOption configDir(
+        QStringLiteral("config-dir"),
+        QStringLiteral("Keep ComPort.ini, the other settings and the service journal in DIR."),
+        QStringLiteral("DIR"));
     parser.addOptions({demo, configDir});
     parser.process(app);
     if (parser.isSet(configDir))
@@ -98,11 +99,10 @@ int main(int argc, char* argv[])
     // Every change written to an instrument goes into the journal; one that cannot be written is said once
     // and writing goes on.
     TServiceJournal journal;
-    QObject::connect(&journal, &TServiceJournal::Unwritable, &mainForm,
-                     [&mainForm](const QString& message) {
-                         QWidget* front = QApplication::activeWindow();
-                         MessageBoxes::Notice(front ? front : &mainForm, message);
-                     });
+    QObject::connect(&journal, &TServiceJournal::Unwritable, &mainForm, [&mainForm](const QString& message) {
+        QWidget* front = QApplication::activeWindow();
+        MessageBoxes::Notice(front ? front : &mainForm, message);
+    });
 
     TDemoInstruments demoInstruments;
     if (parser.isSet(demo)) {

@@ -40,8 +40,9 @@ std::optional<QDate> DateOption(const QCommandLineParser& parser, const QString&
         return QDate();
     const QDate date = QDate::fromString(parser.value(name), Qt::ISODate);
     if (!date.isValid()) {
-        UsageError(QStringLiteral("--%1 '%2' is not a date (YYYY-MM-DD)").arg(name, Printable(parser.value(name))),
-                   io);
+        UsageError(
+            QStringLiteral("--%1 '%2' is not a date (YYYY-MM-DD)").arg(name, Printable(parser.value(name))),
+            io);
         return std::nullopt;
     }
     return date;
@@ -68,7 +69,8 @@ int RunJournalCommand(const QStringList& args, TCliStreams io)
     }
     if (!parser.positionalArguments().isEmpty())
         return UsageError(
-            QStringLiteral("unexpected argument '%1'").arg(Printable(parser.positionalArguments().first())), io);
+            QStringLiteral("unexpected argument '%1'").arg(Printable(parser.positionalArguments().first())),
+            io);
 
     TJournalFilter filter;
     filter.Serial = parser.value(serial);

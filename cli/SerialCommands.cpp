@@ -239,7 +239,8 @@ int RunWriteCommand(const QStringList& args, TCliStreams io)
         session.Items.push_back(write.Item);
     }
     // Each write the instrument confirms, refuses or leaves unanswered goes into the service journal.
-    const std::unique_ptr<TServiceJournal> journal = OpenCliJournal(parser.value(QStringLiteral("config-dir")), io);
+    const std::unique_ptr<TServiceJournal> journal =
+        OpenCliJournal(parser.value(QStringLiteral("config-dir")), io);
     for (const TComQueueItemPtr& item : session.Items)
         JournalWatch(item, {}, session.Map.get());
     const TRunEnd end = Run(parser, session, io);

@@ -19,7 +19,7 @@ const char Usage[] = "Usage: orvan-cli COMMAND [ARGS...]\n"
                      "  write --port PATH --map MAP NAME=DATA...  write registers of an instrument\n"
                      "  script --port PATH FILE.isf [--repeat N]   run an autosampler motion script\n"
                      "  report --kind KIND --data FILE.json --pdf OUT.pdf   render a test protocol\n"
-                     "  journal [--serial S] [--since DATE] [--until DATE] [--kind K] [--csv]   service journal\n\n"
+                     "  journal [--serial S] [--since DATE] [--csv]   print the service journal\n\n"
                      "Run 'orvan-cli COMMAND --help' for a command's details.\n";
 
 struct TCommand
@@ -33,8 +33,7 @@ const TCommand Commands[] = {
     {"registers", RunRegistersCommand, false}, {"frame", RunFrameCommand, false},
     {"parse", RunParseCommand, false},         {"read", RunReadCommand, false},
     {"write", RunWriteCommand, false},         {"report", RunReportCommand, true},
-    {"script", RunScriptCommand, false},
-    {"journal", RunJournalCommand, false},
+    {"script", RunScriptCommand, false},       {"journal", RunJournalCommand, false},
 };
 
 } // namespace

@@ -115,8 +115,7 @@ bool ReadWrite(const QJsonObject& object, TJournalEntry& entry, QString* why)
     if (!outcome)
         return Fail(why, QStringLiteral("unknown outcome"));
     entry.Outcome = TJournalOutcome(*outcome);
-    if (entry.Outcome == TJournalOutcome::Refused &&
-        !ReadText(object, "exception", entry.ExceptionCode, why))
+    if (entry.Outcome == TJournalOutcome::Refused && !ReadText(object, "exception", entry.ExceptionCode, why))
         return false;
     return true;
 }
@@ -223,7 +222,8 @@ std::optional<TJournalEntry> JournalEntryFromJson(const QJsonObject& object, QSt
         return std::nullopt;
     }
     if (format.toDouble() != JournalFormat) {
-        Fail(why, QStringLiteral("format %1, written by another version of the program").arg(format.toDouble()));
+        Fail(why,
+             QStringLiteral("format %1, written by another version of the program").arg(format.toDouble()));
         return std::nullopt;
     }
     TJournalEntry entry;
@@ -253,7 +253,7 @@ std::optional<TJournalEntry> JournalEntryFromJson(const QJsonObject& object, QSt
     }
     entry.Kind = TJournalKind(*kind);
     const bool read = entry.Kind == TJournalKind::ScriptRun ? ReadScript(object, entry, why)
-                                                              : ReadWrite(object, entry, why);
+                                                            : ReadWrite(object, entry, why);
     if (!read)
         return std::nullopt;
     return entry;

@@ -76,7 +76,8 @@ std::optional<TJournalEntry> JournalEntryOfWrite(const TComQueueItem& item, cons
     TJournalWriter complete = writer;
     CompleteShown(complete, item, map);
     TJournalEntry entry = EntryFrom(writer.Origin);
-    entry.Kind = JournalClassOf(item.Field) == TJournalClass::Command ? TJournalKind::Command : TJournalKind::Write;
+    entry.Kind =
+        JournalClassOf(item.Field) == TJournalClass::Command ? TJournalKind::Command : TJournalKind::Write;
     entry.Register = item.Field;
     entry.Caption = writer.Caption;
     entry.Before = complete.Before;

@@ -13,7 +13,7 @@ class TModbus;
 // Where a change was written from.
 struct TJournalOrigin
 {
-    QString Port;           // empty: the port of the live data module when the entry is made
+    QString Port; // empty: the port of the live data module when the entry is made
     TUserState User = usNone;
     // The instrument's identity as last read on this connection; nothing when it was not read.
     std::optional<QString> DeviceId; // ManufacturerDeviceID
@@ -26,7 +26,7 @@ struct TJournalWriter
     TJournalOrigin Origin;
     QString Caption;                     // the field's caption where a window wrote it
     std::optional<TJournalValue> Before; // the last good read of the register; nothing: not read
-    QString Shown;                       // the written value as the window shows it; empty: as the register reads
+    QString Shown; // the written value as the window shows it; empty: as the register reads
 };
 
 // Has the write recorded when it is reported, whatever becomes of whoever queued it (a window may close

@@ -20,34 +20,7 @@ namespace {
 const QString FilePrefix = QStringLiteral("journal-");
 const QString FileSuffix = QStringLiteral(".jsonl");
 
-// The bounds of the filter's days as instants: [from, to).
-struct TInstantRange
-{
-    qint64 From = std::numeric_limits<qint64>::min();
-    qint64 To = std::numeric_limits<qint64>::max();
-};
-
-TInstantRange RangeOf(const TJournalFilter& filter)
-{
-    TInstantRange range;
-    if (filter.Since.isValid())
-        range.From = filter.Since.startOfDay().toMSecsSinceEpoch();
-    if (filter.Until.isValid())
-        range.To = filter.Until.addDays(1).startOfDay().toMSecsSinceEpoch();
-    return range;
-}
-
-bool Matches(const TJournalFilter& filter, const TInstantRange& range, const TJournalEntry& entry)
-{
-    if (filter.Kind && entry.Kind != *filter.Kind)
-        return false;
-    if (!filter.Serial.isEmpty() && entry.Serial != filter.Serial)
-        return false;
-    const qint64 time = entry.Time.toMSecsSinceEpoch();
-    return time >= range.From && time < range.To;
-}
-
-void ReadFile(const QString& path, const QString& name, const TJournalFilter& filter, const TInstantRange& range,
+void ReadFile(const QString& path, const QString& name, const TJournalMatcher& matches,
               TJournalReading& reading)
 {
     QFile file(path);
@@ -71,7 +44,9 @@ void ReadFile(const QString& path, const QString& name, const TJournalFilter& fi
         QString why;
         std::optional<TJournalEntry> entry;
         if (parsed.error != QJsonParseError::NoError)
-            why = QStringLiteral("not valid JSON (%1 at character %2)").arg(parsed.errorString()).arg(parsed.offset + 1);
+            why = QStringLiteral("not valid JSON (%1 at character %2)")
+                      .arg(parsed.errorString())
+                      .arg(parsed.offset + 1);
         else if (!document.isObject())
             why = QStringLiteral("not a JSON object");
         else
@@ -80,7 +55,7 @@ void ReadFile(const QString& path, const QString& name, const TJournalFilter& fi
             reading.Damaged.push_back({name, lineNumber, why});
             continue;
         }
-        if (Matches(filter, range, *entry))
+        if (matches(*entry))
             reading.Entries.push_back(std::move(*entry));
     }
 }
@@ -89,7 +64,25 @@ void ReadFile(const QString& path, const QString& name, const TJournalFilter& fi
 
 bool TJournalFilter::Matches(const TJournalEntry& entry) const
 {
-    return ::Matches(*this, RangeOf(*this), entry);
+    return TJournalMatcher(*this)(entry);
+}
+
+TJournalMatcher::TJournalMatcher(const TJournalFilter& filter)
+    : FFilter(filter), FFrom(filter.Since.isValid() ? filter.Since.startOfDay().toMSecsSinceEpoch()
+                                                    : std::numeric_limits<qint64>::min()),
+      FTo(filter.Until.isValid() ? filter.Until.addDays(1).startOfDay().toMSecsSinceEpoch()
+                                 : std::numeric_limits<qint64>::max())
+{
+}
+
+bool TJournalMatcher::operator()(const TJournalEntry& entry) const
+{
+    if (FFilter.Kind && entry.Kind != *FFilter.Kind)
+        return false;
+    if (!FFilter.Serial.isEmpty() && entry.Serial != FFilter.Serial)
+        return false;
+    const qint64 time = entry.Time.toMSecsSinceEpoch();
+    return time >= FFrom && time < FTo;
 }
 
 QString TJournalDamage::Text() const
@@ -134,11 +127,12 @@ bool TJournalStore::Append(const TJournalEntry& entry, QString* error) const
 TJournalReading TJournalStore::Read(const TJournalFilter& filter) const
 {
     TJournalReading reading;
-    const TInstantRange range = RangeOf(filter);
+    const TJournalMatcher matches(filter);
     const QDir folder(FFolder);
-    QStringList names = folder.entryList({FilePrefix + QStringLiteral("*") + FileSuffix}, QDir::Files, QDir::Name);
+    QStringList names =
+        folder.entryList({FilePrefix + QStringLiteral("*") + FileSuffix}, QDir::Files, QDir::Name);
     for (const QString& name : names)
-        ReadFile(folder.filePath(name), name, filter, range, reading);
+        ReadFile(folder.filePath(name), name, matches, reading);
     SortNewestFirst(reading.Entries);
     return reading;
 }

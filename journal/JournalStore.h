@@ -22,6 +22,19 @@ struct TJournalFilter
     bool Matches(const TJournalEntry& entry) const;
 };
 
+// A filter made ready to test many entries: the days turned into instants once.
+class TJournalMatcher
+{
+public:
+    explicit TJournalMatcher(const TJournalFilter& filter);
+    bool operator()(const TJournalEntry& entry) const;
+
+private:
+    TJournalFilter FFilter;
+    qint64 FFrom;
+    qint64 FTo; // excluded
+};
+
 // A line that holds no entry.
 struct TJournalDamage
 {

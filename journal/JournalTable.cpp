@@ -6,9 +6,9 @@
 
 namespace {
 
-const char* const Captions[JournalColumnCount] = {"Time",     "User Level", "Program", "Port",
+const char* const Captions[JournalColumnCount] = {"Time",      "User Level", "Program", "Port",
                                                   "Device ID", "Serial",     "Kind",    "Register",
-                                                  "Field",    "Before",     "Written", "Outcome"};
+                                                  "Field",     "Before",     "Written", "Outcome"};
 
 const QString NotRead = QStringLiteral("not read");
 

@@ -28,9 +28,10 @@ bool TServiceJournal::Append(const TJournalEntry& entry)
         if (!FTold) {
             FTold = true;
             Q_EMIT Unwritable(
-                QStringLiteral("The service journal cannot be written (%1). Writing to the instrument goes on; "
-                               "the changes are kept in memory and go into the journal once it can be "
-                               "written again, unless the program ends first.")
+                QStringLiteral(
+                    "The service journal cannot be written (%1). Writing to the instrument goes on; "
+                    "the changes are kept in memory and go into the journal once it can be "
+                    "written again, unless the program ends first.")
                     .arg(error));
         }
     }

@@ -54,27 +54,6 @@ QString MessageCaption(QString caption)
     return caption;
 }
 
-// What the window knows of a write for the service journal: the instrument and the register as read since
-// the port was connected, and the field as its controls show it.
-TJournalWriter JournalWriterOf(const TDevicePanel& panel, const QString& field, const QDateTime& connectedAt)
-{
-    const TFieldStates& states = *panel.FieldStates;
-    const auto readHere = [&](const QString& name) {
-        return connectedAt.isValid() && states.ReadAt(name).isValid() && states.ReadAt(name) >= connectedAt;
-    };
-    const auto text = [&](const QString& name) -> std::optional<QString> {
-        return readHere(name) ? std::optional(JournalRegisterText(states.Digits(name))) : std::nullopt;
-    };
-    TJournalWriter writer;
-    writer.Origin = {{}, panel.UserState(), text(QStringLiteral("ManufacturerDeviceID")), text(QStringLiteral("Serial"))};
-    if (states.Caption(field) != field)
-        writer.Caption = states.Caption(field);
-    if (readHere(field))
-        writer.Before = TJournalValue{states.Digits(field), states.ShownWhenRead(field)};
-    writer.Shown = states.ShownText(field);
-    return writer;
-}
-
 QAction* NewAction(const QString& text, const char* name, QObject* owner)
 {
     auto* action = new QAction(text, owner);
@@ -404,6 +383,26 @@ QWidget* TDevicePanel::CreateLogPage()
     return page;
 }
 
+TJournalWriter TDevicePanel::JournalWriter(const QString& field) const
+{
+    const auto readHere = [this](const QString& name) {
+        const QDateTime readAt = FieldStates->ReadAt(name);
+        return FConnectedAt.isValid() && readAt.isValid() && readAt >= FConnectedAt;
+    };
+    const auto text = [&](const QString& name) -> std::optional<QString> {
+        return readHere(name) ? std::optional(JournalRegisterText(FieldStates->Digits(name))) : std::nullopt;
+    };
+    TJournalWriter writer;
+    writer.Origin = {
+        {}, UserState(), text(QStringLiteral("ManufacturerDeviceID")), text(QStringLiteral("Serial"))};
+    if (FieldStates->Caption(field) != field)
+        writer.Caption = FieldStates->Caption(field);
+    if (readHere(field))
+        writer.Before = TJournalValue{FieldStates->Digits(field), FieldStates->ShownWhenRead(field)};
+    writer.Shown = FieldStates->ShownText(field);
+    return writer;
+}
+
 TComItemOwner TDevicePanel::ReplyOwner()
 {
     const QPointer<TDevicePanel> self(this);
@@ -435,7 +434,7 @@ void TDevicePanel::Queue(const TComQueueItemPtr& item)
         item->Batch = CurrentBatch();
     // Recorded when it is answered, even if this window has closed by then.
     if (item->Access == mbaWrite)
-        JournalWatch(item, JournalWriterOf(*this, item->Field, FConnectedAt), ModBus);
+        JournalWatch(item, JournalWriter(item->Field), ModBus);
     APPDataModule->COM_SendStr(TxItem);
     if (FUsesStatusTimer)
         StatusTimer->start();

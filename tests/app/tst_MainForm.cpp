@@ -420,7 +420,7 @@ void TestMainForm::childMenusMergedWhileActive()
     LoginAs(0, "");
     TStandInPanel* panel = Select(5);
     const QStringList childMenus{"E&xit", "Communication", "Print"};
-    QCOMPARE(MenuTexts(FForm.get()), QStringList{"Logoff", "Service Journal..."} + childMenus);
+    QCOMPARE(MenuTexts(FForm.get()), (QStringList{"Logoff", "Service Journal..."} + childMenus));
     QCOMPARE(FForm->MergedMenuOwner(), panel);
     QVERIFY(panel->menuBar()->isHidden()); // no second menu row
     QCOMPARE(OwnMenuTexts(panel), childMenus);

@@ -77,7 +77,8 @@ TComQueueItemPtr TestJournalRecording::Write(const TModbus& map, const QString& 
         if (FSilent.contains(name))
             return {};
         if (FRefused.contains(name))
-            return ":0F" + QByteArray::number(request.mid(3, 2).toInt(nullptr, 16) | 0x80, 16).toUpper() + "03AB\r\n";
+            return ":0F" + QByteArray::number(request.mid(3, 2).toInt(nullptr, 16) | 0x80, 16).toUpper() +
+                   "03AB\r\n";
         return ":" + request.mid(1, 12) + "AB\r\n";
     };
     return write.Item;
@@ -96,17 +97,38 @@ void TestJournalRecording::reportedWrites_data()
     const int write = int(TJournalKind::Write);
     const int command = int(TJournalKind::Command);
     const int confirmed = int(TJournalOutcome::Confirmed);
-    QTest::newRow("16-bit value") << "K2040" << "Pump_Flow" << "05DC" << "" << 1 << write << confirmed << "1500";
-    QTest::newRow("32-bit value") << "K7180" << "u32_Depth_NI" << "0001F3A4" << "" << 1 << write << confirmed
-                                  << "127908";
-    QTest::newRow("string") << "K2040" << "Serial" << "00012" << "" << 1 << write << confirmed << "00012";
-    QTest::newRow("command") << "K2040" << "CMD_Pump_Start" << "0001" << "" << 1 << command << confirmed << "1";
-    QTest::newRow("refused") << "K2040" << "Pump_Flow" << "05DC" << "refuse" << 1 << write
-                             << int(TJournalOutcome::Refused) << "1500";
-    QTest::newRow("unanswered") << "K2040" << "Pump_Flow" << "05DC" << "silent" << 1 << write
-                                << int(TJournalOutcome::NoAnswer) << "1500";
-    QTest::newRow("motion") << "K7180" << "K7180CmdsOwner_MoveAxis" << "0003" << "" << 0 << 0 << 0 << "";
-    QTest::newRow("position of a move") << "K7180" << "u16_MovePos2" << "23BE" << "" << 0 << 0 << 0 << "";
+    QTest::newRow("16-bit value") << "K2040"
+                                  << "Pump_Flow"
+                                  << "05DC"
+                                  << "" << 1 << write << confirmed << "1500";
+    QTest::newRow("32-bit value") << "K7180"
+                                  << "u32_Depth_NI"
+                                  << "0001F3A4"
+                                  << "" << 1 << write << confirmed << "127908";
+    QTest::newRow("string") << "K2040"
+                            << "Serial"
+                            << "00012"
+                            << "" << 1 << write << confirmed << "00012";
+    QTest::newRow("command") << "K2040"
+                             << "CMD_Pump_Start"
+                             << "0001"
+                             << "" << 1 << command << confirmed << "1";
+    QTest::newRow("refused") << "K2040"
+                             << "Pump_Flow"
+                             << "05DC"
+                             << "refuse" << 1 << write << int(TJournalOutcome::Refused) << "1500";
+    QTest::newRow("unanswered") << "K2040"
+                                << "Pump_Flow"
+                                << "05DC"
+                                << "silent" << 1 << write << int(TJournalOutcome::NoAnswer) << "1500";
+    QTest::newRow("motion") << "K7180"
+                            << "K7180CmdsOwner_MoveAxis"
+                            << "0003"
+                            << "" << 0 << 0 << 0 << "";
+    QTest::newRow("position of a move") << "K7180"
+                                        << "u16_MovePos2"
+                                        << "23BE"
+                                        << "" << 0 << 0 << 0 << "";
 }
 
 void TestJournalRecording::reportedWrites()
@@ -174,7 +196,11 @@ void TestJournalRecording::ownerGetsItsReportAndTheEntryOutlivesIt()
     const std::unique_ptr<TModbus> map = CreateRegisterMap(QStringLiteral("K2040"));
     auto window = std::make_unique<QObject>();
     int reports = 0;
-    const auto owner = [&](const TComQueueItemPtr&) { ++reports; };
+    // The window closes on its first report, before the second answer comes.
+    const auto owner = [&](const TComQueueItemPtr&) {
+        ++reports;
+        window.reset();
+    };
     const TComQueueItemPtr kept = Write(*map, QStringLiteral("Pump_Flow"), QStringLiteral("05DC"));
     const TComQueueItemPtr orphan = Write(*map, QStringLiteral("Pump_Flow"), QStringLiteral("07D0"));
     const TComQueueItemPtr read = MakeRegisterTransaction(*map, mbaRead, QStringLiteral("Pump_Flow")).Item;
@@ -184,9 +210,6 @@ void TestJournalRecording::ownerGetsItsReportAndTheEntryOutlivesIt()
         FModule->COM_SendStr(item);
     }
     QCOMPARE(read->Owner.Guard.data(), window.get()); // a read is left as it was
-    QTRY_COMPARE(kept->Outcome, TComOutcome::Answered);
-    QCOMPARE(reports, 1);
-    window.reset(); // the window closes before the second answer
     QTRY_COMPARE(orphan->Outcome, TComOutcome::Answered);
     QCOMPARE(reports, 1);
     const std::vector<TJournalEntry> made = Entries();
@@ -199,7 +222,8 @@ void TestJournalRecording::writerSaysWhatItKnows()
     const std::unique_ptr<TModbus> map = CreateRegisterMap(QStringLiteral("K2040"));
     const TComQueueItemPtr item = Write(*map, QStringLiteral("Pump_Flow"), QStringLiteral("05DC"));
     TJournalWriter writer;
-    writer.Origin = {QStringLiteral("/dev/ttyUSB7"), usService, QStringLiteral("K2040"), QStringLiteral("00012")};
+    writer.Origin = {QStringLiteral("/dev/ttyUSB7"), usService, QStringLiteral("K2040"),
+                     QStringLiteral("00012")};
     writer.Caption = QStringLiteral("Flow");
     writer.Before = TJournalValue{QStringLiteral("03E8"), QString()};
     writer.Shown = QStringLiteral("1.500 ml/min");
@@ -219,12 +243,14 @@ void TestJournalRecording::writerSaysWhatItKnows()
 
 void TestJournalRecording::scriptRunIsOneEntry()
 {
-    JournalScriptRun({QStringLiteral("endurance.isf"), 12, 3, TScriptRunEnd::Stopped, QStringLiteral("at line 4")},
-                     {{}, usOrvan, QStringLiteral("K7290"), QStringLiteral("SIM07290")});
+    JournalScriptRun(
+        {QStringLiteral("endurance.isf"), 12, 3, TScriptRunEnd::Stopped, QStringLiteral("at line 4")},
+        {{}, usOrvan, QStringLiteral("K7290"), QStringLiteral("SIM07290")});
     const std::vector<TJournalEntry> made = Entries();
     QCOMPARE(made.size(), std::size_t(1));
     QCOMPARE(made[0].Kind, TJournalKind::ScriptRun);
-    QCOMPARE(made[0].Script, (TJournalScriptRun{"endurance.isf", 12, 3, TScriptRunEnd::Stopped, "at line 4"}));
+    QCOMPARE(made[0].Script,
+             (TJournalScriptRun{"endurance.isf", 12, 3, TScriptRunEnd::Stopped, "at line 4"}));
     QCOMPARE(made[0].Port, QStringLiteral("/dev/ttyTEST"));
     QCOMPARE(made[0].User, QStringLiteral("Protected Access"));
     QCOMPARE(made[0].Serial, QStringLiteral("SIM07290"));

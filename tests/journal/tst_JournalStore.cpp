@@ -19,7 +19,8 @@ QDateTime At(const QString& iso)
 }
 
 TJournalEntry WriteEntry(const QString& time, const QString& serial = QStringLiteral("00012"),
-                         TJournalKind kind = TJournalKind::Write, const QString& field = QStringLiteral("Pump_Flow"))
+                         TJournalKind kind = TJournalKind::Write,
+                         const QString& field = QStringLiteral("Pump_Flow"))
 {
     TJournalEntry entry;
     entry.Time = At(time);
@@ -45,7 +46,8 @@ TJournalEntry ScriptEntry(const QString& time)
     entry.Caption.clear();
     entry.Before.reset();
     entry.Written = {};
-    entry.Script = {QStringLiteral("endurance.isf"), 12, 100, TScriptRunEnd::Stopped, QStringLiteral("at line 4")};
+    entry.Script = {QStringLiteral("endurance.isf"), 12, 100, TScriptRunEnd::Stopped,
+                    QStringLiteral("at line 4")};
     return entry;
 }
 
@@ -132,7 +134,8 @@ void TestJournalStore::entryRoundTrip()
     const QByteArray line = QJsonDocument(JournalEntryToJson(entry)).toJson(QJsonDocument::Compact);
     QVERIFY(!line.contains('\n'));
     QString why;
-    const std::optional<TJournalEntry> read = JournalEntryFromJson(QJsonDocument::fromJson(line).object(), &why);
+    const std::optional<TJournalEntry> read =
+        JournalEntryFromJson(QJsonDocument::fromJson(line).object(), &why);
     QVERIFY2(read, qPrintable(why));
     QCOMPARE(*read, entry);
     QCOMPARE(read->Time.offsetFromUtc(), entry.Time.offsetFromUtc());
@@ -163,7 +166,8 @@ void TestJournalStore::entriesGoIntoTheFileOfTheirMonth()
     const TJournalStore store(FFolder);
     QVERIFY(store.Append(WriteEntry("2026-11-30T23:59:59.000+01:00")));
     QVERIFY(store.Append(WriteEntry("2026-12-01T00:00:00.000+01:00")));
-    QCOMPARE(QDir(FFolder).entryList(QDir::Files), (QStringList{"journal-2026-11.jsonl", "journal-2026-12.jsonl"}));
+    QCOMPARE(QDir(FFolder).entryList(QDir::Files),
+             (QStringList{"journal-2026-11.jsonl", "journal-2026-12.jsonl"}));
     QCOMPARE(store.Read().Entries.size(), std::size_t(2));
 }
 
@@ -250,10 +254,12 @@ void TestJournalStore::filter_data()
     QTest::newRow("one serial") << "00012" << none << none << -1 << QStringList{"D", "B", "A"};
     QTest::newRow("a serial never written") << "99999" << none << none << -1 << QStringList{};
     QTest::newRow("since a day") << "" << QDate(2026, 12, 2) << none << -1 << QStringList{"E", "D", "C"};
-    QTest::newRow("until a day, inclusive") << "" << none << QDate(2026, 12, 2) << -1 << QStringList{"C", "B", "A"};
+    QTest::newRow("until a day, inclusive")
+        << "" << none << QDate(2026, 12, 2) << -1 << QStringList{"C", "B", "A"};
     QTest::newRow("one day") << "" << QDate(2026, 12, 2) << QDate(2026, 12, 2) << -1 << QStringList{"C"};
     QTest::newRow("commands") << "" << none << none << int(TJournalKind::Command) << QStringList{"D"};
-    QTest::newRow("serial and kind") << "00012" << none << none << int(TJournalKind::Write) << QStringList{"B", "A"};
+    QTest::newRow("serial and kind") << "00012" << none << none << int(TJournalKind::Write)
+                                     << QStringList{"B", "A"};
 }
 
 void TestJournalStore::filter()
@@ -280,7 +286,8 @@ void TestJournalStore::filter()
                 {"D", local(3, 12), "00012", TJournalKind::Command},
                 {"E", local(4, 8), "00077", TJournalKind::Write}};
     for (const auto& row : rows)
-        QVERIFY(store.Append(WriteEntry(row.Time, QLatin1String(row.Serial), row.Kind, QLatin1String(row.Register))));
+        QVERIFY(store.Append(
+            WriteEntry(row.Time, QLatin1String(row.Serial), row.Kind, QLatin1String(row.Register))));
     TJournalFilter filter;
     filter.Serial = serial;
     filter.Since = since;
@@ -294,10 +301,9 @@ void TestJournalStore::newestFirst()
 {
     const TJournalStore store(FFolder);
     // Written out of order (a clock set back), and two in the same millisecond.
-    for (const auto& [time, name] : {std::pair{"2026-12-13T10:00:00.000+01:00", "A"},
-                                     std::pair{"2026-12-13T09:00:00.000+00:00", "B"},
-                                     std::pair{"2026-12-13T09:30:00.000+01:00", "C"},
-                                     std::pair{"2026-12-13T09:30:00.000+01:00", "D"}})
+    for (const auto& [time, name] :
+         {std::pair{"2026-12-13T10:00:00.000+01:00", "A"}, std::pair{"2026-12-13T09:00:00.000+00:00", "B"},
+          std::pair{"2026-12-13T09:30:00.000+01:00", "C"}, std::pair{"2026-12-13T09:30:00.000+01:00", "D"}})
         QVERIFY(store.Append(WriteEntry(QLatin1String(time), "1", TJournalKind::Write, QLatin1String(name))));
     QCOMPARE(Registers(store.Read().Entries), (QStringList{"B", "A", "D", "C"}));
 }
@@ -316,17 +322,18 @@ void TestJournalStore::csvOfWhatIsShown()
     refused.Serial.reset();
     const TJournalEntry script = ScriptEntry("2026-12-13T13:10:00.000+01:00");
     const std::vector<const TJournalEntry*> shown{&script, &refused, &write};
-    QCOMPARE(JournalCsv(shown),
-             QStringLiteral(
-                 "Time,User Level,Program,Port,Device ID,Serial,Kind,Register,Field,Before,Written,Outcome\r\n"
-                 "2026-12-13T13:10:00.000+01:00,Protected Access,Orvan Instrument Toolbox 0.1.0,/dev/ttyUSB0,"
-                 "K2040,00012,Script Run,,,,\"endurance.isf: 12 lines, 100 cycles\",Stopped: at line 4\r\n"
-                 "2026-12-13T13:09:00.000+01:00,Protected Access,Orvan Instrument Toolbox 0.1.0,/dev/ttyUSB0,"
-                 "K2040,not read,Command,CMD_Pump_Start,,not read,1 (0001),"
-                 "\"Refused: exception 03, illegal data value\"\r\n"
-                 "2026-12-13T13:08:21.123+01:00,Protected Access,Orvan Instrument Toolbox 0.1.0,/dev/ttyUSB0,"
-                 "K2040,00012,Write,Pump_Flow,\"Flow, \"\"max\"\"\",1.000 ml/min (03E8),1.500 ml/min (05DC),"
-                 "Confirmed\r\n"));
+    QCOMPARE(
+        JournalCsv(shown),
+        QStringLiteral(
+            "Time,User Level,Program,Port,Device ID,Serial,Kind,Register,Field,Before,Written,Outcome\r\n"
+            "2026-12-13T13:10:00.000+01:00,Protected Access,Orvan Instrument Toolbox 0.1.0,/dev/ttyUSB0,"
+            "K2040,00012,Script Run,,,,\"endurance.isf: 12 lines, 100 cycles\",Stopped: at line 4\r\n"
+            "2026-12-13T13:09:00.000+01:00,Protected Access,Orvan Instrument Toolbox 0.1.0,/dev/ttyUSB0,"
+            "K2040,not read,Command,CMD_Pump_Start,,not read,1 (0001),"
+            "\"Refused: exception 03, illegal data value\"\r\n"
+            "2026-12-13T13:08:21.123+01:00,Protected Access,Orvan Instrument Toolbox 0.1.0,/dev/ttyUSB0,"
+            "K2040,00012,Write,Pump_Flow,\"Flow, \"\"max\"\"\",1.000 ml/min (03E8),1.500 ml/min (05DC),"
+            "Confirmed\r\n"));
     const QString path = FDir->filePath(QStringLiteral("export.csv"));
     QString error;
     QVERIFY2(ExportJournalCsv(path, std::vector<const TJournalEntry*>{&write}, &error), qPrintable(error));
@@ -341,8 +348,8 @@ void TestJournalStore::commandRegistersAreCommands()
     for (const QString& name : RegisterMapNames()) {
         const std::unique_ptr<TModbus> map = CreateRegisterMap(name);
         for (const TModBusRegister& row : map->Registers()) {
-            const bool commandBlock = row.FField.startsWith(QLatin1String("CMD_")) ||
-                                      row.FField.contains(QLatin1String("Cmds"));
+            const bool commandBlock =
+                row.FField.startsWith(QLatin1String("CMD_")) || row.FField.contains(QLatin1String("Cmds"));
             const TJournalClass kind = JournalClassOf(row.FField);
             if (row.FField == QLatin1String("u16_MovePos1") || row.FField == QLatin1String("u16_MovePos2"))
                 QCOMPARE(kind, TJournalClass::Motion);
@@ -352,9 +359,10 @@ void TestJournalStore::commandRegistersAreCommands()
                 QVERIFY2(kind == TJournalClass::Write, qPrintable(row.FField));
         }
     }
-    for (const char* command : {"CommonCmdsOwner_ErrorCodeSW_ClearAll", "CommonCmdsOwner_DeviceRunTimeCounterReset",
-                                "K7180CmdsOwner_StartCooling", "K7180CmdsOwner_ResetAll", "K7180CmdsUser_StopProgram",
-                                "K7180CmdsUser_DoWash_IP", "CMD_Pump_Start", "CMD_Pump_Stop", "CMD_Owner_ResetD2"})
+    for (const char* command :
+         {"CommonCmdsOwner_ErrorCodeSW_ClearAll", "CommonCmdsOwner_DeviceRunTimeCounterReset",
+          "K7180CmdsOwner_StartCooling", "K7180CmdsOwner_ResetAll", "K7180CmdsUser_StopProgram",
+          "K7180CmdsUser_DoWash_IP", "CMD_Pump_Start", "CMD_Pump_Stop", "CMD_Owner_ResetD2"})
         QCOMPARE(JournalClassOf(QLatin1String(command)), TJournalClass::Command);
     for (const char* motion : {"K7180CmdsOwner_MoveAxis", "K7180CmdsOwner_InitAxis", "K7180CmdsUser_StopAxis",
                                "K7180CmdsOwner_SyringeValve", "K7180CmdsOwner_MoveToVial"})

@@ -98,20 +98,22 @@ void TestPanelJournal::groupWrite_data()
 {
     QTest::addColumn<bool>("readFirst");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("read first") << true
-                                << QStringList{"u16_GasSensorAlarmEnabled | Gas-Sensor Enabled | checked (0001) | "
-                                               "not checked (0000) | Confirmed",
-                                               "u16_GasSensorCalibrationResistance | Calibration Resistance | "
-                                               "10000 Ohm (2710) | 12000 Ohm (2EE0) | Confirmed",
-                                               "u16_GasSensorAlarmThresholdPPM | Sensing Threshold | 400 ppm (0190) | "
-                                               "100 ppm (0064) | Confirmed"};
+    QTest::newRow("read first")
+        << true
+        << QStringList{"u16_GasSensorAlarmEnabled | Gas-Sensor Enabled | checked (0001) | "
+                       "not checked (0000) | Confirmed",
+                       "u16_GasSensorCalibrationResistance | Calibration Resistance | "
+                       "10000 Ohm (2710) | 12000 Ohm (2EE0) | Confirmed",
+                       "u16_GasSensorAlarmThresholdPPM | Sensing Threshold | 400 ppm (0190) | "
+                       "100 ppm (0064) | Confirmed"};
     QTest::newRow("never read") << false
-                                << QStringList{"u16_GasSensorAlarmEnabled | Gas-Sensor Enabled | not read | "
-                                               "not checked (0000) | Confirmed",
-                                               "u16_GasSensorCalibrationResistance | Calibration Resistance | "
-                                               "not read | 12000 Ohm (2EE0) | Confirmed",
-                                               "u16_GasSensorAlarmThresholdPPM | Sensing Threshold | not read | "
-                                               "100 ppm (0064) | Confirmed"};
+                                << QStringList{
+                                       "u16_GasSensorAlarmEnabled | Gas-Sensor Enabled | not read | "
+                                       "not checked (0000) | Confirmed",
+                                       "u16_GasSensorCalibrationResistance | Calibration Resistance | "
+                                       "not read | 12000 Ohm (2EE0) | Confirmed",
+                                       "u16_GasSensorAlarmThresholdPPM | Sensing Threshold | not read | "
+                                       "100 ppm (0064) | Confirmed"};
 }
 
 void TestPanelJournal::groupWrite()
@@ -147,11 +149,13 @@ void TestPanelJournal::identityWriteWithItsCommands()
     QStringList kinds;
     for (const TJournalEntry& entry : made)
         kinds << entry.Register + QLatin1Char(' ') + JournalKindText(entry.Kind);
-    QCOMPARE(kinds, (QStringList{"CommonCmdsOwner_OrvanDeviceDataSave Command", "Options Write", "Serial Write",
-                                 "OEMID Write", "OEMDeviceID Write", "ManufacturerID Write",
+    QCOMPARE(kinds, (QStringList{"CommonCmdsOwner_OrvanDeviceDataSave Command", "Options Write",
+                                 "Serial Write", "OEMID Write", "OEMDeviceID Write", "ManufacturerID Write",
                                  "ManufacturerDeviceID Write", "CommonCmdsOwner_Enable_Write Command"}));
-    QCOMPARE(Summary({made[2]}),
-             QStringList{"Serial | Serial-# | SIM03370 (53494D3033333730) | SIM09999 (53494D3039393939) | Confirmed"});
+    QCOMPARE(
+        Summary({made[2]}),
+        QStringList{
+            "Serial | Serial-# | SIM03370 (53494D3033333730) | SIM09999 (53494D3039393939) | Confirmed"});
     // The instrument as it was known when the write went out.
     QCOMPARE(made[2].Serial, QStringLiteral("SIM03370"));
     QCOMPARE(Summary({made[7]}),
@@ -163,15 +167,17 @@ void TestPanelJournal::refusedAndUnanswered_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("refused") << "refuse"
-                             << QStringList{"u16_GasSensorCalibrationResistance | Calibration Resistance | "
-                                            "10000 Ohm (2710) | 12000 Ohm (2EE0) | Refused: exception 03, "
-                                            "illegal data value",
-                                            "u16_GasSensorAlarmThresholdPPM | Sensing Threshold | 400 ppm (0190) | "
-                                            "100 ppm (0064) | Confirmed"};
+                             << QStringList{
+                                    "u16_GasSensorCalibrationResistance | Calibration Resistance | "
+                                    "10000 Ohm (2710) | 12000 Ohm (2EE0) | Refused: exception 03, "
+                                    "illegal data value",
+                                    "u16_GasSensorAlarmThresholdPPM | Sensing Threshold | 400 ppm (0190) | "
+                                    "100 ppm (0064) | Confirmed"};
     // The writes after a failed one are cancelled: they never went out and make no entry.
-    QTest::newRow("unanswered") << "silent"
-                                << QStringList{"u16_GasSensorAlarmThresholdPPM | Sensing Threshold | 400 ppm (0190) | "
-                                               "100 ppm (0064) | No answer"};
+    QTest::newRow("unanswered")
+        << "silent"
+        << QStringList{"u16_GasSensorAlarmThresholdPPM | Sensing Threshold | 400 ppm (0190) | "
+                       "100 ppm (0064) | No answer"};
 }
 
 void TestPanelJournal::refusedAndUnanswered()
