@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -38,6 +39,13 @@ QTextStream out(stdout);
 QString Fixed(double value, int decimals)
 {
     return QString::number(value, 'f', decimals);
+}
+
+std::size_t HeapInUse()
+{
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 double CpuSeconds()
@@ -138,11 +146,15 @@ void BenchOpen(const QString& folder)
         << QDir(folder).entryList(QDir::Files).size() << " month files):\n";
     TServiceJournal journal(folder);
     QElapsedTimer clock;
+    const std::size_t heap = HeapInUse();
     clock.start();
     double cpu = CpuSeconds();
-    const TJournalReading reading = journal.Read();
-    out << "  read (parsed, newest first):            " << Fixed(clock.nsecsElapsed() / 1e6, 0) << " ms ("
-        << Fixed((CpuSeconds() - cpu) * 1e3, 0) << " ms CPU), " << reading.Entries.size() << " entries\n";
+    {
+        const TJournalReading reading = journal.Read();
+        out << "  read (parsed, newest first):            " << Fixed(clock.nsecsElapsed() / 1e6, 0) << " ms ("
+            << Fixed((CpuSeconds() - cpu) * 1e3, 0) << " ms CPU), " << reading.Entries.size() << " entries, "
+            << Fixed(double(HeapInUse() - heap) / double(reading.Entries.size()), 0) << " heap bytes an entry\n";
+    }
 
     TAPPDataModule module;
     module.SetUserState(usOrvan);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QSet>
 
 #include <algorithm>
 
@@ -20,7 +21,43 @@ namespace {
 const QString FilePrefix = QStringLiteral("journal-");
 const QString FileSuffix = QStringLiteral(".jsonl");
 
-void ReadFile(const QString& path, const QString& name, const TJournalMatcher& matches,
+// The texts of a journal repeat from entry to entry (user, program, port, instrument, register, values):
+// entries read share one copy of each, which keeps a long journal's memory small.
+class TTextPool
+{
+public:
+    void Share(QString& text)
+    {
+        const auto known = FTexts.constFind(text);
+        if (known != FTexts.constEnd())
+            text = *known;
+        else
+            FTexts.insert(text);
+    }
+    void Share(std::optional<QString>& text)
+    {
+        if (text)
+            Share(*text);
+    }
+    void Share(TJournalEntry& entry)
+    {
+        for (QString* text : {&entry.User, &entry.Program, &entry.Version, &entry.Port, &entry.Register,
+                              &entry.Caption, &entry.Written.Digits, &entry.Written.Shown,
+                              &entry.ExceptionCode, &entry.Script.File, &entry.Script.Detail})
+            Share(*text);
+        Share(entry.DeviceId);
+        Share(entry.Serial);
+        if (entry.Before) {
+            Share(entry.Before->Digits);
+            Share(entry.Before->Shown);
+        }
+    }
+
+private:
+    QSet<QString> FTexts;
+};
+
+void ReadFile(const QString& path, const QString& name, const TJournalMatcher& matches, TTextPool& pool,
               TJournalReading& reading)
 {
     QFile file(path);
@@ -55,8 +92,10 @@ void ReadFile(const QString& path, const QString& name, const TJournalMatcher& m
             reading.Damaged.push_back({name, lineNumber, why});
             continue;
         }
-        if (matches(*entry))
+        if (matches(*entry)) {
+            pool.Share(*entry);
             reading.Entries.push_back(std::move(*entry));
+        }
     }
 }
 
@@ -128,12 +167,14 @@ TJournalReading TJournalStore::Read(const TJournalFilter& filter) const
 {
     TJournalReading reading;
     const TJournalMatcher matches(filter);
+    TTextPool pool;
     const QDir folder(FFolder);
     QStringList names =
         folder.entryList({FilePrefix + QStringLiteral("*") + FileSuffix}, QDir::Files, QDir::Name);
     for (const QString& name : names)
-        ReadFile(folder.filePath(name), name, matches, reading);
+        ReadFile(folder.filePath(name), name, matches, pool, reading);
     SortNewestFirst(reading.Entries);
+    reading.Entries.shrink_to_fit();
     return reading;
 }
 
