@@ -2,6 +2,7 @@
 
 #include "app/DemoInstruments.h"
 #include "app/LoginDlg.h"
+#include "app/ServiceJournalDlg.h"
 #include "comm/APPDataModule.h"
 #include "panels/DevicePanel.h"
 #include "util/AppPaths.h"
@@ -39,6 +40,7 @@ TMainForm::TMainForm(QList<TPanelRow> panels, QWidget* parent)
     : QMainWindow(parent), acLogin(new QAction(QStringLiteral("Login..."), this)),
       acLogoff(new QAction(QStringLiteral("Logoff"), this)),
       acSelectDevice(new QAction(QStringLiteral("Select Device"), this)),
+      acServiceJournal(new QAction(QStringLiteral("Service Journal..."), this)),
       MainToolbar(new QToolBar(QStringLiteral("MainToolbar"), this)),
       lblSelectDevice(new QLabel(QStringLiteral("Select Device: "), MainToolbar)),
       cbDeviceSelection(new QComboBox(MainToolbar)), MdiArea(new QMdiArea(this)), FPanels(std::move(panels))
@@ -53,13 +55,17 @@ TMainForm::TMainForm(QList<TPanelRow> panels, QWidget* parent)
     acLogin->setObjectName(QStringLiteral("acLogin"));
     acLogoff->setObjectName(QStringLiteral("acLogoff"));
     acSelectDevice->setObjectName(QStringLiteral("acSelectDevice"));
+    acServiceJournal->setObjectName(QStringLiteral("acServiceJournal"));
     connect(acLogin, &QAction::triggered, this, &TMainForm::acLoginExecute);
     connect(acLogoff, &QAction::triggered, this, &TMainForm::acLogoffExecute);
     connect(acSelectDevice, &QAction::triggered, this, &TMainForm::acSelectDeviceExecute);
+    connect(acServiceJournal, &QAction::triggered, this, &TMainForm::acServiceJournalExecute);
     ActionUpdater::Register(
         acLogin, [] { return CurrentUser() == usNone; }, this);
     ActionUpdater::Register(
         acLogoff, [] { return CurrentUser() != usNone; }, this);
+    ActionUpdater::Register(
+        acServiceJournal, [] { return CurrentUser() != usNone; }, this);
     // Not only hidden with the list: the action itself refuses without a user or beside an open panel.
     ActionUpdater::Register(
         acSelectDevice, [this] { return MaySelect(); }, this);
@@ -126,6 +132,8 @@ void TMainForm::RebuildMenuBar()
     bar->clear();
     bar->setObjectName(FMenu == TMenu::LoginMenu ? QStringLiteral("LoginMenu") : QStringLiteral("MainMenu1"));
     bar->addAction(FMenu == TMenu::LoginMenu ? acLogin : acLogoff);
+    if (FMenu == TMenu::MainMenu1)
+        bar->addAction(acServiceJournal);
     for (const QPointer<QAction>& action : std::as_const(FMergedActions)) {
         if (action)
             bar->addAction(action);
@@ -172,6 +180,9 @@ void TMainForm::acLoginExecute()
 
 void TMainForm::acLogoffExecute()
 {
+    // What was changed is not shown to nobody.
+    if (ServiceJournalDlg)
+        ServiceJournalDlg->close();
     if (APPDataModule) {
         APPDataModule->SetUserState(usNone);
         APPDataModule->ComPort1->Close();
@@ -209,6 +220,12 @@ void TMainForm::acSelectDeviceExecute()
         panel->setWindowFlag(Qt::Window, true);
         panel->showMaximized();
     }
+}
+
+void TMainForm::acServiceJournalExecute()
+{
+    if (CurrentUser() != usNone)
+        TServiceJournalDlg::Open(this);
 }
 
 void TMainForm::UnselectDevice()

@@ -40,6 +40,7 @@ public:
     void acLoginExecute();
     void acLogoffExecute();
     void acSelectDeviceExecute();
+    void acServiceJournalExecute();
 
     // In demo mode, selecting an instrument presets the port of its simulated twin.
     void SetDemoInstruments(TDemoInstruments* demo) { FDemo = demo; }
@@ -52,6 +53,7 @@ public:
     QAction* acLogin;
     QAction* acLogoff;
     QAction* acSelectDevice;
+    QAction* acServiceJournal;
     QToolBar* MainToolbar;
     QLabel* lblSelectDevice;
     QComboBox* cbDeviceSelection;

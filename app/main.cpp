@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/QuitSignals.h"
 #include "comm/APPDataModule.h"
+#include "journal/ServiceJournal.h"
 #include "util/AppPaths.h"
 #include "widgets/ActionUpdater.h"
 #include "widgets/MessageBoxes.h"
@@ -77,9 +78,10 @@ int main(int argc, char* argv[])
     const QCommandLineOption demo(
         QStringLiteral("demo"),
         QStringLiteral("Start one simulated instrument of each kind and list their ports."));
-    const QCommandLineOption configDir(QStringLiteral("config-dir"),
-                                       QStringLiteral("Keep ComPort.ini and the other settings in DIR."),
-                                       QStringLiteral("DIR"));
+    const QCommandLineOption configDir(
+        QStringLiteral("config-dir"),
+        QStringLiteral("Keep ComPort.ini, the other settings and the service journal in DIR."),
+        QStringLiteral("DIR"));
     parser.addOptions({demo, configDir});
     parser.process(app);
     if (parser.isSet(configDir))
@@ -94,6 +96,13 @@ int main(int argc, char* argv[])
     });
     for (const QString& note : dataModule.SettingsNotes())
         QTextStream(stderr) << note << '\n';
+    // Every change written to an instrument goes into the journal; one that cannot be written is said once
+    // and writing goes on.
+    TServiceJournal journal;
+    QObject::connect(&journal, &TServiceJournal::Unwritable, &mainForm, [&mainForm](const QString& message) {
+        QWidget* front = QApplication::activeWindow();
+        MessageBoxes::Notice(front ? front : &mainForm, message);
+    });
 
     TDemoInstruments demoInstruments;
     if (parser.isSet(demo)) {

@@ -4,6 +4,8 @@
 
 #include "cli/CliLine.h"
 #include "comm/RegisterTransaction.h"
+#include "journal/JournalRecording.h"
+#include "journal/ServiceJournal.h"
 #include "modbus/Modbus.h"
 #include "service/ShownValues.h"
 #include "util/StrUtils.h"
@@ -237,6 +239,11 @@ int RunWriteCommand(const QStringList& args, TCliStreams io)
         }
         session.Items.push_back(write.Item);
     }
+    // Each write the instrument confirms, refuses or leaves unanswered goes into the service journal.
+    const std::unique_ptr<TServiceJournal> journal =
+        OpenCliJournal(parser.value(QStringLiteral("config-dir")), io);
+    for (const TComQueueItemPtr& item : session.Items)
+        JournalWatch(item, {}, session.Map.get());
     TCliLine line(io);
     Run(parser, session, line);
     bool allAcknowledged = true;

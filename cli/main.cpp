@@ -22,7 +22,8 @@ const char Usage[] =
     "  report --kind KIND --data FILE.json --pdf OUT.pdf   render a test protocol\n"
     "  protocol --port PATH --kind KIND --pdf OUT.pdf      read an instrument and print its protocol\n"
     "  backup --port PATH --map MAP --out FILE.json        save an instrument's settings\n"
-    "  restore --port PATH --map MAP [--yes] FILE.json     compare them and write them back\n\n"
+    "  restore --port PATH --map MAP [--yes] FILE.json     compare them and write them back\n"
+    "  journal [--serial S] [--since DATE] [--csv]         print the service journal\n\n"
     "Run 'orvan-cli COMMAND --help' for a command's details.\n";
 
 struct TCommand
@@ -38,6 +39,7 @@ const TCommand Commands[] = {
     {"write", RunWriteCommand, false},         {"report", RunReportCommand, true},
     {"script", RunScriptCommand, false},       {"protocol", RunProtocolCommand, true},
     {"backup", RunBackupCommand, false},       {"restore", RunRestoreCommand, false},
+    {"journal", RunJournalCommand, false},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "comm/APPDataModule.h"
 #include "comm/ComLogCsv.h"
 #include "comm/RegisterTransaction.h"
+#include "journal/JournalRecording.h"
 #include "modbus/DeviceData.h"
 #include "panels/ComPortSetupDlg.h"
 #include "util/StrUtils.h"
@@ -382,6 +383,26 @@ QWidget* TDevicePanel::CreateLogPage()
     return page;
 }
 
+TJournalWriter TDevicePanel::JournalWriter(const QString& field) const
+{
+    const auto readHere = [this](const QString& name) {
+        const QDateTime readAt = FieldStates->ReadAt(name);
+        return FConnectedAt.isValid() && readAt.isValid() && readAt >= FConnectedAt;
+    };
+    const auto text = [&](const QString& name) -> std::optional<QString> {
+        return readHere(name) ? std::optional(JournalRegisterText(FieldStates->Digits(name))) : std::nullopt;
+    };
+    TJournalWriter writer;
+    writer.Origin = {
+        {}, UserState(), text(QStringLiteral("ManufacturerDeviceID")), text(QStringLiteral("Serial"))};
+    if (FieldStates->Caption(field) != field)
+        writer.Caption = FieldStates->Caption(field);
+    if (readHere(field))
+        writer.Before = TJournalValue{FieldStates->Digits(field), FieldStates->ShownWhenRead(field)};
+    writer.Shown = FieldStates->ShownText(field);
+    return writer;
+}
+
 TComItemOwner TDevicePanel::ReplyOwner()
 {
     const QPointer<TDevicePanel> self(this);
@@ -411,6 +432,9 @@ void TDevicePanel::Queue(const TComQueueItemPtr& item)
         item->Owner = ReplyOwner();
     if (!item->Batch)
         item->Batch = CurrentBatch();
+    // Recorded when it is answered, even if this window has closed by then.
+    if (item->Access == mbaWrite)
+        JournalWatch(item, JournalWriter(item->Field), ModBus);
     APPDataModule->COM_SendStr(TxItem);
     if (FUsesStatusTimer)
         StatusTimer->start();

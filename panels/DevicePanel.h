@@ -27,6 +27,7 @@ class THtmlStatusBar;
 class TLabeledEdit;
 class TTitleStrip;
 class TTriStateCheckBox;
+struct TJournalWriter;
 
 class TDevicePanel : public QMainWindow
 {
@@ -103,6 +104,9 @@ public:
     void SendItem(const TComQueueItemPtr& item);
     // The owner the panel's items carry: their reports come to ReceivePacket while the window is open.
     TComItemOwner ReplyOwner();
+    // What the window knows of a write of `field` for the service journal: the user level, the instrument
+    // and the register as read since the port was connected, and the field as its controls show it.
+    TJournalWriter JournalWriter(const QString& field) const;
 
     // Reads of every row, in table order.
     void ReadParameters(TParameterTable table);

@@ -8,6 +8,7 @@ build="${ORVAN_BUILD_DIR:-$root/build}"
 "$build/bench/orvan-bench-scan"
 QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/bench/orvan-bench-chart"
 "$build/bench/orvan-bench-log"
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" "$build/bench/orvan-bench-journal"
 if [ -x "$build/bench/orvan-bench-readall" ]; then
     "$build/bench/orvan-bench-readall"
 fi

@@ -1,4 +1,4 @@
-// Where the toolbox keeps its settings files (ComPort.ini, the log grid's column widths).
+// Where the toolbox keeps its settings files (ComPort.ini, the log grid's column widths) and its data.
 #pragma once
 
 #include <QString>
@@ -12,5 +12,10 @@ void SetConfigDir(const QString& dir);
 
 // A file in the settings folder.
 QString ConfigFile(const QString& name);
+
+// The data folder (the service journal): the settings folder when --config-dir or $ORVAN_CONFIG_DIR
+// moved it, so one folder holds everything of one instrument or one test; else the user's data folder
+// (~/.local/share/Orvan/Orvan Instrument Toolbox). Created on first use.
+QString DataDir();
 
 } // namespace AppPaths

@@ -30,6 +30,26 @@ QString ContentOf(const QWidget* control)
     return {};
 }
 
+QString ReadableContent(const QWidget* control)
+{
+    if (const auto* edit = qobject_cast<const TLabeledEdit*>(control))
+        return edit->Text() + edit->Suffix();
+    if (const auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+        return box->checkState() == Qt::Checked            ? QStringLiteral("checked")
+               : box->checkState() == Qt::PartiallyChecked ? QStringLiteral("not known")
+                                                           : QStringLiteral("not checked");
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->isChecked() ? QStringLiteral("checked") : QStringLiteral("not checked");
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* line = qobject_cast<const QLineEdit*>(control))
+        return line->text();
+    return {};
+}
+
 // The widget that carries the value for a screen reader, and shows the mark.
 QWidget* ValueWidget(QWidget* control)
 {
@@ -238,6 +258,7 @@ void TFieldStates::Answered(const QString& field, const QString& digits)
     state.ReadAt = Now();
     state.Why.clear();
     state.Typed = false;
+    state.ShownWhenRead = Readable(state);
     Snapshot(state);
     SetMarked(state, false);
 }
@@ -357,6 +378,38 @@ QStringList TFieldStates::UnreadCaptions(const QStringList& fields) const
     return unread;
 }
 
+QString TFieldStates::Readable(const TField& field)
+{
+    QStringList checked;
+    int boxes = 0;
+    const QWidget* first = nullptr;
+    for (const TControl& control : field.Controls) {
+        if (!control.Widget || control.Widget->isHidden())
+            continue;
+        if (!first)
+            first = control.Widget;
+        if (const auto* box = qobject_cast<const QCheckBox*>(control.Widget.data())) {
+            ++boxes;
+            if (box->checkState() == Qt::Checked)
+                checked << box->text().remove(QLatin1Char('&'));
+        }
+    }
+    if (boxes > 1)
+        return checked.isEmpty() ? QStringLiteral("none") : checked.join(QStringLiteral(", "));
+    return first ? ReadableContent(first) : QString();
+}
+
+QString TFieldStates::ShownText(const QString& field) const
+{
+    const auto found = FFields.constFind(field);
+    return found == FFields.constEnd() ? QString() : Readable(*found);
+}
+
+QString TFieldStates::ShownWhenRead(const QString& field) const
+{
+    return FFields.value(field).ShownWhenRead;
+}
+
 QStringList TFieldStates::FailedFields() const
 {
     QStringList failed;
@@ -377,6 +430,7 @@ void TFieldStates::Reset()
         field.ReadAt = {};
         field.FailedAt = {};
         field.Why.clear();
+        field.ShownWhenRead.clear();
         field.Typed = false;
         Snapshot(field);
     }

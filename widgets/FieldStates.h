@@ -76,6 +76,13 @@ public:
     // or failed since; in their order.
     QStringList UnreadCaptions(const QStringList& fields) const;
 
+    // What the field's controls show, as a person reads it: an edit's text with its unit ("1.500 ml/min"), a
+    // list's item, "checked" or "not checked", a label's text; for a row of check boxes the captions of
+    // the checked ones ("none" without). Empty for a field without controls. ShownWhenRead: the same at
+    // the last good answer.
+    QString ShownText(const QString& field) const;
+    QString ShownWhenRead(const QString& field) const;
+
     // Every register whose last read failed, whatever its controls show now.
     QStringList FailedFields() const;
 
@@ -115,6 +122,7 @@ private:
         QDateTime FailedAt;
         QString Why;
         QString Caption;
+        QString ShownWhenRead;
         bool Typed = false;
         std::vector<TControl> Controls;
     };
@@ -126,6 +134,7 @@ private:
     void SetMarked(TField& field, bool marked);
     void MarkCell(TControl& control, bool marked, const QString& description);
     bool Changed(const TField& field) const;
+    static QString Readable(const TField& field);
 
     QHash<QString, TField> FFields;
     QList<QPointer<QTableWidget>> FTables;

@@ -205,7 +205,7 @@ void TestMainForm::login()
     QCOMPARE(int(FModule->UserState()), level);
     QVERIFY(FForm->MainToolbar->isVisible());
     QCOMPARE(FForm->cbDeviceSelection->currentText(), QStringLiteral("K 2040 HPLC Pump"));
-    QCOMPARE(MenuTexts(FForm.get()), QStringList{"Logoff"});
+    QCOMPARE(MenuTexts(FForm.get()), (QStringList{"Logoff", "Service Journal..."}));
     QTRY_VERIFY(!FForm->acLogin->isEnabled());
     QVERIFY(FForm->acLogoff->isEnabled());
     QVERIFY(FBoxes->Shown().isEmpty());
@@ -420,13 +420,13 @@ void TestMainForm::childMenusMergedWhileActive()
     LoginAs(0, "");
     TStandInPanel* panel = Select(5);
     const QStringList childMenus{"E&xit", "Communication", "Print"};
-    QCOMPARE(MenuTexts(FForm.get()), QStringList{"Logoff"} + childMenus);
+    QCOMPARE(MenuTexts(FForm.get()), (QStringList{"Logoff", "Service Journal..."} + childMenus));
     QCOMPARE(FForm->MergedMenuOwner(), panel);
     QVERIFY(panel->menuBar()->isHidden()); // no second menu row
     QCOMPARE(OwnMenuTexts(panel), childMenus);
 
     // The merged items are the panel's own: "Print" holds its "Print Protocol...".
-    QMenu* print = FForm->menuBar()->actions().at(3)->menu();
+    QMenu* print = FForm->menuBar()->actions().at(4)->menu();
     QVERIFY(print);
     QCOMPARE(print->actions(), QList<QAction*>{panel->acPrint});
     // A logoff swaps the shell's own item; the active panel's menus stay.
@@ -445,7 +445,7 @@ void TestMainForm::ovenKeepsItsOwnMenuBar()
     TStandInPanel* oven = Select(2);
     QVERIFY(oven->isWindow());
     QVERIFY(QTest::qWaitForWindowExposed(oven));
-    QCOMPARE(MenuTexts(FForm.get()), QStringList{"Logoff"});
+    QCOMPARE(MenuTexts(FForm.get()), (QStringList{"Logoff", "Service Journal..."}));
     QVERIFY(oven->menuBar()->isVisible());
     QCOMPARE(OwnMenuTexts(oven), (QStringList{"E&xit", "Communication", "Print"}));
     QTRY_VERIFY(FForm->MdiArea->subWindowList().isEmpty());
