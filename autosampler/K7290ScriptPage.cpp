@@ -2,6 +2,7 @@
 
 #include "autosampler/K7290Frm.h"
 #include "autosampler/ScriptEditor.h"
+#include "autosampler/core/ScriptJournal.h"
 #include "comm/APPDataModule.h"
 #include "util/SaveFile.h"
 #include "widgets/ActionUpdater.h"
@@ -148,6 +149,13 @@ TK7290ScriptPage::TK7290ScriptPage(TK7290Frm* frame, QWidget* parent)
             FFrame->btnClearCOMLogClick();
     });
     connect(Engine, &TScriptEngine::Failed, this, &TK7290ScriptPage::ScriptFailed);
+    // The whole run is one entry of the service journal.
+    connect(Engine, &TScriptEngine::Finished, this, [this] {
+        if (!FRunJournalled)
+            return;
+        FRunJournalled = false;
+        JournalScriptRun(JournalRunOf(*Engine, FScriptPath), FRunOrigin);
+    });
     // Disconnect, an unplugged adapter or a failed reopen end a run at once.
     Engine->WatchLine(APPDataModule);
 
@@ -230,6 +238,7 @@ void TK7290ScriptPage::acNewScriptExecute()
         mmScript->clear();
         FLoading = false;
         FScriptData = false;
+        FScriptPath.clear();
         SetBaseline(true);
     });
 }
@@ -310,6 +319,7 @@ bool TK7290ScriptPage::LoadScript(const QString& path)
     mmScript->setPlainText(SplitScriptLines(QString::fromUtf8(data)).join(QLatin1Char('\n')));
     FLoading = false;
     FScriptData = true;
+    FScriptPath = path;
     Engine->ResetCycle();
     SetBaseline(false);
     return true;
@@ -330,6 +340,7 @@ bool TK7290ScriptPage::SaveScript(const QString& path)
                                       .arg(error));
         return false;
     }
+    FScriptPath = target;
     SetBaseline(true);
     return true;
 }
@@ -339,6 +350,9 @@ void TK7290ScriptPage::acRunScriptExecute()
     if (Engine->Running() || !FScriptData || !HasUser() || !FFrame->PortOpen())
         return;
     Engine->Repeat = cbRepeatScript->isChecked();
+    // Who ran it on which instrument, as it was when the run began.
+    FRunOrigin = FFrame->JournalWriter(QString()).Origin;
+    FRunJournalled = true;
     Engine->Run(SplitScriptLines(mmScript->toPlainText()));
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "autosampler/core/ScriptEngine.h"
+#include "journal/JournalRecording.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -87,4 +88,8 @@ private:
     bool FLoading = false;
     QString FSavedText;  // at "New" or the last save
     QString FStoredText; // at "New", "Open..." or the last save
+    QString FScriptPath; // the file last opened or saved; empty after "New"
+    // The run started from this page, for its journal entry.
+    TJournalOrigin FRunOrigin;
+    bool FRunJournalled = false;
 };

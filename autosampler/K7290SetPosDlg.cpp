@@ -1,9 +1,11 @@
 #include "autosampler/K7290SetPosDlg.h"
+
 #include "autosampler/QueuePlan.h"
 #include "autosampler/core/TypedValues.h"
 
 #include "comm/APPDataModule.h"
 #include "comm/RegisterTransaction.h"
+#include "journal/JournalRecording.h"
 #include "modbus/Modbus.h"
 #include "modbus/ModbusCodec.h"
 #include "panels/DevicePanel.h"
@@ -180,7 +182,24 @@ void TSetPosDlg::Queue(const TComQueueItemPtr& item)
     // Its report comes here only, and none once the dialog is gone.
     TxItem->Owner = {this, [this](const TComQueueItemPtr& reported) { ReceivePacket(reported); }};
     TxItem->Batch = FBatch;
+    // Recorded when it is answered, even if the dialog has closed by then.
+    if (TxItem->Access == mbaWrite)
+        JournalWatch(TxItem, JournalWriter(TxItem->Field), ModBus.get());
     APPDataModule->COM_SendStr(TxItem);
+}
+
+TJournalWriter TSetPosDlg::JournalWriter(const QString& field) const
+{
+    // Who writes and to which instrument is the window's; what the field held is this dialog's own read.
+    TJournalWriter writer;
+    if (const auto* panel = qobject_cast<const TDevicePanel*>(parentWidget()))
+        writer.Origin = panel->JournalWriter(field).Origin;
+    if (FieldStates->Caption(field) != field)
+        writer.Caption = FieldStates->Caption(field);
+    if (FieldStates->ReadAt(field).isValid())
+        writer.Before = TJournalValue{FieldStates->Digits(field), FieldStates->ShownWhenRead(field)};
+    writer.Shown = FieldStates->ShownText(field);
+    return writer;
 }
 
 bool TSetPosDlg::SendTxCOMItem(const QString& field, const QString& data)

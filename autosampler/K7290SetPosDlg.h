@@ -15,6 +15,7 @@
 #include <memory>
 
 class TFieldStates;
+struct TJournalWriter;
 class TLabeledEdit;
 class TModbus;
 class QPushButton;
@@ -62,6 +63,8 @@ private:
     bool SendTxCOMItem(const QString& field, const QString& data);
     bool QueuePlan(const TCommandPlan& plan);
     void Queue(const TComQueueItemPtr& item);
+    // What the dialog knows of a write of `field` for the service journal.
+    TJournalWriter JournalWriter(const QString& field) const;
     TTeachInput Input() const;
     // The "Write" of two registers: refused with a message while one of them is marked.
     void WritePair(const TCommandPlan& plan, const QStringList& fields);

@@ -2,6 +2,8 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliLine.h"
+#include "journal/JournalRecording.h"
+#include "journal/ServiceJournal.h"
 #include "modbus/Modbus.h"
 #include "service/BackupFile.h"
 #include "service/Restore.h"
@@ -371,8 +373,28 @@ int RunRestoreCommand(const QStringList& args, TCliStreams io)
         if (reported == plan.Writes.size())
             line.Done();
     };
-    for (const TRestoreWrite& write : plan.Writes)
+    // Each write the instrument confirms, refuses or leaves unanswered goes into the service journal, with
+    // the value read just before as what it replaced.
+    const std::unique_ptr<TServiceJournal> journal =
+        OpenCliJournal(parser.value(QStringLiteral("config-dir")), io);
+    const auto identity = [&](const char* reg) -> std::optional<QString> {
+        const QString digits = current(reg);
+        return digits.isEmpty() ? std::nullopt : std::optional(JournalRegisterText(digits));
+    };
+    const TJournalOrigin origin{line.Port(), usNone, identity("ManufacturerDeviceID"), identity("Serial")};
+    for (const TRestoreWrite& write : plan.Writes) {
+        TJournalWriter writer;
+        writer.Origin = origin;
+        if (write.Difference >= 0) {
+            const TDifference& difference = differences[std::size_t(write.Difference)];
+            const TCatalogueEntry& entry = catalogue->Entries()[std::size_t(difference.Entry)];
+            writer.Caption = entry.Group + QStringLiteral(": ") + entry.Caption;
+            writer.Before = TJournalValue{difference.Current, catalogue->ShownText(entry, difference.Current)};
+            writer.Shown = catalogue->ShownText(entry, difference.Saved);
+        }
+        JournalWatch(write.Item, writer, &catalogue->Map());
         line.Send(write.Item);
+    }
     line.Run();
     line.Module().OnRxItem = nullptr;
     line.Progress({});

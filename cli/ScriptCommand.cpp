@@ -4,8 +4,11 @@
 
 #include "autosampler/core/MotorReadyWait.h"
 #include "autosampler/core/ScriptEngine.h"
+#include "autosampler/core/ScriptJournal.h"
 #include "comm/APPDataModule.h"
 #include "comm/RegisterTransaction.h"
+#include "journal/JournalRecording.h"
+#include "journal/ServiceJournal.h"
 #include "modbus/Modbus.h"
 #include "util/AppPaths.h"
 #include "util/Interrupt.h"
@@ -235,6 +238,8 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
         drained();
     });
 
+    // The run is one entry of the service journal; its motion writes are not journalled one by one.
+    const std::unique_ptr<TServiceJournal> journal = OpenCliJournal(parser.value(configDir), io);
     engine.Run(lines);
     const bool writesPending = std::any_of(writes.begin(), writes.end(), [](const TComQueueItemPtr& item) {
         return item->Outcome == TComOutcome::Pending;
@@ -242,6 +247,7 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     if (!finished || writesPending)
         loop.exec();
     module.OnRxItem = nullptr;
+    JournalScriptRun(JournalRunOf(engine, path), {module.ComPort1->Port(), usNone, std::nullopt, std::nullopt});
     module.ComPort1->Close();
 
     int answered = 0;

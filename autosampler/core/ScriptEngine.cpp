@@ -269,6 +269,7 @@ bool TScriptEngine::Run(const QStringList& lines)
     FLines = lines;
     FScriptIndex = 0;
     FPassesDone = 0;
+    FCompleted = false;
     FScriptStarted = true;
     FStopMessage.clear();
     SetStatus(spSpare, {});
@@ -279,10 +280,13 @@ bool TScriptEngine::Run(const QStringList& lines)
     if (FLine && !FLine->ComPort1->Connected())
         Fail(FScriptIndex, TScriptStop::LineClosed,
              QStringLiteral("The line to %1 is closed.").arg(Printable(FLine->ComPort1->Port())));
-    else if (FLines.isEmpty())
+    else if (FLines.isEmpty()) {
+        FCompleted = true;
         End();
-    else
+    }
+    else {
         ExecuteLine();
+    }
     return true;
 }
 
@@ -468,5 +472,6 @@ void TScriptEngine::LineDone()
     }
     SetStatus(spLine, Bold(QString::number(FScriptIndex + 1)));
     SetStatus(spCycles, Bold(QString::number(FScriptCycle)));
+    FCompleted = true;
     End();
 }

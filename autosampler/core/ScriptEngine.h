@@ -129,6 +129,10 @@ public:
     void ResetCycle() { FScriptCycle = 1; }
     int Cycle() const { return FScriptCycle; }
     int Index() const { return FScriptIndex; }
+    // Of the last run: its lines, the passes it began, and whether it ran to its end.
+    int LineCount() const { return int(FLines.size()); }
+    int PassesBegun() const { return FPassesDone + (FCompleted || FLines.isEmpty() ? 0 : 1); }
+    bool Completed() const { return FCompleted; }
     bool InDelay() const;
     bool InReadyWait() const;
 
@@ -183,6 +187,7 @@ private:
     int FScriptIndex = 0;
     int FScriptCycle = 1;
     int FPassesDone = 0;
+    bool FCompleted = false;
     qint64 FScriptDelay = 0;
     qint64 FScriptDelayCount = 0;
     // Counts the runs, so that reports of an earlier run's items change nothing of a later one.

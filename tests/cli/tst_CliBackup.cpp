@@ -2,6 +2,7 @@
 // every setting, read in blocks or one by one with the same values; a restore prints exactly what differs
 // and writes exactly that, stops at the first write that fails and says what was written, and refuses a
 // backup of another instrument, a damaged file and the identity without --with-identity.
+#include "journal/JournalStore.h"
 #include "tests/cli/CliInstrument.h"
 
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -174,11 +177,31 @@ void TestCliBackup::restoreWritesOnlyTheDifferences()
     QCOMPARE(instrument.Writes(), readWrites);
 
     instrument.Requests.clear();
+    const TJournalStore journal(FDir.filePath(QStringLiteral("journal")));
+    const std::size_t journalledBefore = journal.Read().Entries.size();
     run = Cli({"restore", "--port", instrument.Port(), "--map", map, "--yes", backup});
     QCOMPARE(run.out, differences + results);
     QCOMPARE(run.err, QStringLiteral("orvan-cli: restored 3 of 3 differences\n"));
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(instrument.Writes(), readWrites + writes);
+
+    // Each write is in the service journal, on the instrument as read, with the value it replaced.
+    const std::vector<TJournalEntry> journalled = journal.Read().Entries;
+    QCOMPARE(journalled.size() - journalledBefore, std::size_t(writes.size()));
+    for (std::size_t i = 0; i < journalled.size() - journalledBefore; ++i) {
+        const TJournalEntry& entry = journalled[i];
+        QCOMPARE(entry.Outcome, TJournalOutcome::Confirmed);
+        QCOMPARE(entry.Program, QStringLiteral("orvan-cli"));
+        QCOMPARE(entry.Serial, instrument.Simulator().Bank().GetString(QStringLiteral("Serial")));
+    }
+    if (kind == QLatin1String("K2040")) {
+        const auto head = std::find_if(journalled.begin(), journalled.end(), [](const TJournalEntry& entry) {
+            return entry.Register == QLatin1String("Pump_Head_Constant");
+        });
+        QVERIFY(head != journalled.end());
+        QCOMPARE(head->Before->Digits, QStringLiteral("04E2"));
+        QVERIFY2(head->Caption.contains(QLatin1String(": ")), qPrintable(head->Caption));
+    }
 
     run = Cli({"restore", "--port", instrument.Port(), "--map", map, "--yes", backup});
     QCOMPARE(run.out, QString());

@@ -2,6 +2,8 @@
 // a script run twice with its frames in order, a refused line, Ctrl-C in the middle of a run, and runs
 // that end with the line and the reason: a silent instrument (wait limit, unanswered write), a refused
 // write, and a simulator killed under the run.
+#include "journal/JournalStore.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -32,6 +34,13 @@ private:
     void Start(QProcess& cli, const QStringList& args);
     // A second simulator with fault options; its port.
     QString StartSim(QProcess& sim, const QStringList& faults);
+
+    // The newest entry of the service journal the runs write into.
+    TJournalEntry NewestJournalEntry() const
+    {
+        const std::vector<TJournalEntry> entries = TJournalStore(FDir.filePath("journal")).Read().Entries;
+        return entries.empty() ? TJournalEntry() : entries.front();
+    }
 
     QTemporaryDir FDir;
     QProcess FSim;
@@ -106,6 +115,11 @@ void TestCliScript::runsTwiceWithItsFrames()
     QVERIFY2(frames.at(1).contains("23BE"), qPrintable(frames.at(1)));
     QVERIFY2(frames.at(2).endsWith("0003??"), qPrintable(frames.at(2)));
     QCOMPARE(out.at(6), QStringLiteral("lines run 6, passes 2, writes 8, answered 8, completed"));
+    // The run is one entry of the service journal, not one per write.
+    const TJournalEntry run = NewestJournalEntry();
+    QCOMPARE(run.Kind, TJournalKind::ScriptRun);
+    QCOMPARE(run.Script, (TJournalScriptRun{"script.isf", 3, 2, TScriptRunEnd::Completed, {}}));
+    QCOMPARE(run.Port, FPort);
 }
 
 void TestCliScript::refusedLineStopsTheRun()
@@ -120,6 +134,9 @@ void TestCliScript::refusedLineStopsTheRun()
     QCOMPARE(out.size(), 3);
     QCOMPARE(out.at(1), QStringLiteral("2\tMOVE X\t\tstopped"));
     QCOMPARE(out.at(2), QStringLiteral("lines run 2, passes 1, writes 1, answered 1, stopped"));
+    const TJournalEntry run = NewestJournalEntry();
+    QCOMPARE(run.Script.End, TScriptRunEnd::Failed);
+    QVERIFY2(run.Script.Detail.startsWith("Stopped at line 2. "), qPrintable(run.Script.Detail));
 }
 
 void TestCliScript::carriageReturnInARefusedLine()
@@ -150,6 +167,9 @@ void TestCliScript::interruptStopsAfterTheCurrentLine()
     QCOMPARE(out.size(), 3);
     QCOMPARE(out.at(1), QStringLiteral("2\tDELAY 100\t\tstopped"));
     QCOMPARE(out.at(2), QStringLiteral("lines run 2, passes 1, writes 1, answered 1, stopped"));
+    const TJournalEntry run = NewestJournalEntry();
+    QCOMPARE(run.Script.End, TScriptRunEnd::Stopped); // Ctrl-C is the user's stop
+    QCOMPARE(run.Script.Detail, QStringLiteral("Stopped at line 2."));
 }
 
 void TestCliScript::waitLimitEndsTheRun()

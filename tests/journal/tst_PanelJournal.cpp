@@ -1,8 +1,14 @@
 // The oven's window against the simulated oven: every write of a group, of the identity and of a command
 // is one journal entry with the value before and after as the window showed them; refused and unanswered
 // writes are recorded as such, writes that never went out are not, and closing the window does not lose
-// what it wrote.
+// what it wrote. The autosampler's teach dialog journals its writes the same way, and a script run is one
+// entry, not one per motion.
 #include "panels/K3370Frm.h"
+
+#include "autosampler/K7290Frm.h"
+#include "autosampler/K7290ScriptPage.h"
+#include "autosampler/K7290SetPosDlg.h"
+#include "autosampler/ScriptEditor.h"
 
 #include "journal/JournalTable.h"
 #include "journal/ServiceJournal.h"
@@ -12,6 +18,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
+#include <QSignalSpy>
 
 namespace {
 
@@ -43,11 +51,15 @@ private Q_SLOTS:
     void refusedAndUnanswered();
     void closingTheWindowLosesNothing();
     void readsOfAnEarlierConnectionAreNotBefore();
+    void teachDialogWrites();
+    void scriptRunIsOneEntry();
 
 private:
     void Open();
     void ReadAll();
     void TypeAndWrite();
+    // The autosampler's window, connected, its status poll stopped.
+    QPointer<TK7290Frm> OpenAutosampler();
     std::vector<TJournalEntry> Entries() const { return FJournal->Read().Entries; }
 
     std::unique_ptr<TPanelFixture> F;
@@ -226,6 +238,81 @@ void TestPanelJournal::readsOfAnEarlierConnectionAreNotBefore()
         QVERIFY(!entry.Before);
         QVERIFY(!entry.Serial && !entry.DeviceId);
     }
+}
+
+QPointer<TK7290Frm> TestPanelJournal::OpenAutosampler()
+{
+    FJournal.reset();
+    F.reset(); // one data module and one message recorder at a time
+    F = std::make_unique<TPanelFixture>("K7290", usOrvan);
+    FJournal = std::make_unique<TServiceJournal>();
+    QPointer<TK7290Frm> form = new TK7290Frm;
+    form->show();
+    form->acConnect->trigger();
+    form->GetStatusTimer->stop();
+    return form;
+}
+
+void TestPanelJournal::teachDialogWrites()
+{
+    QPointer<TK7290Frm> form = OpenAutosampler();
+    QVERIFY(form && APPDataModule->ComPort1->Connected());
+    TRegisterBank& bank = F->Sim->Simulator().Bank();
+    bank.Set("u16_VPos_PosX", 10981);
+    bank.Set("u16_VPos_PosY", 458);
+    form->OpenTeachDialog(QStringLiteral("Needle Service Station"), ptNeedleService, true);
+    QPointer<TSetPosDlg> dialog = SetPosDlg;
+    QVERIFY(dialog);
+    QVERIFY(WaitUntilIdle());
+    const QString before = dialog->EPosX->Text();
+    dialog->EPosX->SetText(TeachShown(TTeachEdit::PosX, 12000));
+    dialog->btnWriteClick();
+    dialog->close(); // before the answers came: the entries are made all the same
+    QVERIFY(WaitUntilIdle());
+    const QString written = QStringLiteral("%1").arg(bank.Get("u16_VPos_PosX"), 4, 16, QLatin1Char('0')).toUpper();
+    QVERIFY(written != QLatin1String("2AE5"));
+    const std::vector<TJournalEntry> made = Entries();
+    QCOMPARE(made.size(), std::size_t(2));
+    // Newest first: Y went back as read, X as typed; both with what the dialog read before.
+    QCOMPARE(made[0].Register, QStringLiteral("u16_VPos_PosY"));
+    QCOMPARE(made[0].Before->Digits, QStringLiteral("01CA"));
+    QCOMPARE(made[0].Written.Digits, QStringLiteral("01CA"));
+    QCOMPARE(made[1].Register, QStringLiteral("u16_VPos_PosX"));
+    QCOMPARE(made[1].Caption, QStringLiteral("Position (X-Axis)"));
+    QCOMPARE(made[1].Before->Digits, QStringLiteral("2AE5"));
+    QCOMPARE(made[1].Before->Shown, before + QStringLiteral(" mm"));
+    QCOMPARE(made[1].Written.Digits, written);
+    for (const TJournalEntry& entry : made) {
+        QCOMPARE(entry.Kind, TJournalKind::Write);
+        QCOMPARE(entry.Outcome, TJournalOutcome::Confirmed);
+        QCOMPARE(entry.User, QStringLiteral("Protected Access"));
+    }
+    delete form.data();
+}
+
+void TestPanelJournal::scriptRunIsOneEntry()
+{
+    QPointer<TK7290Frm> form = OpenAutosampler();
+    QVERIFY(form && APPDataModule->ComPort1->Connected());
+    auto* page = form->findChild<TK7290ScriptPage*>();
+    QVERIFY(page);
+    const QString path = F->Config.filePath("valves.isf");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("MOVE VS 1\nMOVE VS 0\n");
+    file.close();
+    QVERIFY(page->LoadScript(path));
+    QSignalSpy finished(page->Engine, &TScriptEngine::Finished);
+    QTRY_VERIFY(page->acRunScript->isEnabled());
+    page->acRunScript->trigger();
+    QVERIFY(finished.wait(20000));
+    QVERIFY(WaitUntilIdle());
+    const std::vector<TJournalEntry> made = Entries();
+    QCOMPARE(made.size(), std::size_t(1));
+    QCOMPARE(made[0].Kind, TJournalKind::ScriptRun);
+    QCOMPARE(made[0].Script, (TJournalScriptRun{"valves.isf", 2, 1, TScriptRunEnd::Completed, {}}));
+    QCOMPARE(made[0].User, QStringLiteral("Protected Access"));
+    delete form.data();
 }
 
 QTEST_MAIN(TestPanelJournal)
