@@ -153,7 +153,8 @@ void BenchOpen(const QString& folder)
         const TJournalReading reading = journal.Read();
         out << "  read (parsed, newest first):            " << Fixed(clock.nsecsElapsed() / 1e6, 0) << " ms ("
             << Fixed((CpuSeconds() - cpu) * 1e3, 0) << " ms CPU), " << reading.Entries.size() << " entries, "
-            << Fixed(double(HeapInUse() - heap) / double(reading.Entries.size()), 0) << " heap bytes an entry\n";
+            << Fixed(double(HeapInUse() - heap) / double(reading.Entries.size()), 0)
+            << " heap bytes an entry\n";
     }
 
     TAPPDataModule module;

@@ -389,7 +389,8 @@ int RunRestoreCommand(const QStringList& args, TCliStreams io)
             const TDifference& difference = differences[std::size_t(write.Difference)];
             const TCatalogueEntry& entry = catalogue->Entries()[std::size_t(difference.Entry)];
             writer.Caption = entry.Group + QStringLiteral(": ") + entry.Caption;
-            writer.Before = TJournalValue{difference.Current, catalogue->ShownText(entry, difference.Current)};
+            writer.Before =
+                TJournalValue{difference.Current, catalogue->ShownText(entry, difference.Current)};
             writer.Shown = catalogue->ShownText(entry, difference.Saved);
         }
         JournalWatch(write.Item, writer, &catalogue->Map());

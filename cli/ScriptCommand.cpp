@@ -247,7 +247,8 @@ int RunScriptCommand(const QStringList& args, TCliStreams io)
     if (!finished || writesPending)
         loop.exec();
     module.OnRxItem = nullptr;
-    JournalScriptRun(JournalRunOf(engine, path), {module.ComPort1->Port(), usNone, std::nullopt, std::nullopt});
+    JournalScriptRun(JournalRunOf(engine, path),
+                     {module.ComPort1->Port(), usNone, std::nullopt, std::nullopt});
     module.ComPort1->Close();
 
     int answered = 0;

@@ -51,8 +51,8 @@ TComPortSetupDlg::TComPortSetupDlg(const TComPortSettings& settings, QWidget* pa
     for (auto bits : {QSerialPort::Data5, QSerialPort::Data6, QSerialPort::Data7, QSerialPort::Data8})
         cbDataBits->addItem(DataBitsText(bits), int(bits));
     cbParity = AddRow(form, QStringLiteral("Parity:"), "cbParity", this);
-    for (auto parity : {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity, QSerialPort::MarkParity,
-                        QSerialPort::SpaceParity})
+    for (auto parity : {QSerialPort::NoParity, QSerialPort::OddParity, QSerialPort::EvenParity,
+                        QSerialPort::MarkParity, QSerialPort::SpaceParity})
         cbParity->addItem(ParityText(parity), int(parity));
     cbStopBits = AddRow(form, QStringLiteral("Stop bits:"), "cbStopBits", this);
     for (auto stop : {QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop})
@@ -106,7 +106,8 @@ void TComPortSetupDlg::RefreshPorts()
             if (!fact.isEmpty())
                 facts << fact;
         }
-        const QString details = facts.isEmpty() ? QString() : QStringLiteral("  (") + facts.join(QLatin1String(", ")) + ')';
+        const QString details =
+            facts.isEmpty() ? QString() : QStringLiteral("  (") + facts.join(QLatin1String(", ")) + ')';
         cbPort->addItem(entry.Name + details, entry.Name);
         if (!entry.StableName.isEmpty())
             cbPort->addItem(entry.StableName + details, entry.StableName);

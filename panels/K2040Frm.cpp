@@ -743,7 +743,8 @@ void TK2040Frm::CollectForReport(const TComQueueItemPtr& item, bool last)
     if (!item->HasReply()) {
         // The line closed before the identity was read: no protocol of old data. Said with the line's own
         // notice of the same event, in the same box.
-        Tell(QStringLiteral("The protocol was not opened: the line closed before the pump's identity was read."));
+        Tell(QStringLiteral(
+            "The protocol was not opened: the line closed before the pump's identity was read."));
         return;
     }
     const QString port = APPDataModule ? APPDataModule->ComPort1->Port() : QString();

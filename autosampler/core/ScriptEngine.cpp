@@ -283,8 +283,7 @@ bool TScriptEngine::Run(const QStringList& lines)
     else if (FLines.isEmpty()) {
         FCompleted = true;
         End();
-    }
-    else {
+    } else {
         ExecuteLine();
     }
     return true;

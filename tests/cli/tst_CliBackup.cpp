@@ -380,7 +380,8 @@ void TestCliBackup::missingValuesAreNamed()
     // The four identity texts (10 registers each) cannot be read.
     instrument.LongestRead = 9;
     const QString backup = FDir.filePath(QStringLiteral("missing.json"));
-    const QStringList args{"backup", "--port", instrument.Port(), "--map", "K2040", "--out", backup, "--single"};
+    const QStringList args{"backup", "--port", instrument.Port(), "--map", "K2040",
+                           "--out",  backup,   "--single"};
     TRun run = Cli(args);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err.count("orvan-cli: not read: "), 4);
@@ -397,9 +398,10 @@ void TestCliBackup::missingValuesAreNamed()
     instrument.LongestRead = MaxReadRegisters;
     run = Cli({"restore", "--port", instrument.Port(), "--map", "K2040", backup});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY2(run.err.startsWith("orvan-cli: not in the backup, so not restored: ManufacturerDeviceID: refused: "
-                                "exception 02, illegal data address\n"),
-             qPrintable(run.err));
+    QVERIFY2(
+        run.err.startsWith("orvan-cli: not in the backup, so not restored: ManufacturerDeviceID: refused: "
+                           "exception 02, illegal data address\n"),
+        qPrintable(run.err));
     QCOMPARE(run.err.count("not in the backup"), 4);
 }
 

@@ -131,10 +131,12 @@ void TestCliProtocolRun::pageAndDataFile()
     const QString again = FDir.filePath(kind + QStringLiteral("-again.pdf"));
     const TRun report = Cli({"report", "--kind", kind, "--data", data, "--pdf", again});
     // Printing starts no scan: the report names the detector's empty scan as not read, as the window does.
-    QCOMPARE(report.err,
-             kind == QLatin1String("K6040")
-                 ? QStringLiteral("orvan-cli: 1 value on this protocol was not read from the instrument: Spectrum Scan\n")
-                 : QString());
+    QCOMPARE(
+        report.err,
+        kind == QLatin1String("K6040")
+            ? QStringLiteral(
+                  "orvan-cli: 1 value on this protocol was not read from the instrument: Spectrum Scan\n")
+            : QString());
     QCOMPARE(report.exitCode, 0);
     if (!HavePdfText())
         QSKIP("pdftotext (Debian package poppler-utils) is needed to read the text back from the PDF");

@@ -269,7 +269,8 @@ void TestPanelJournal::teachDialogWrites()
     dialog->btnWriteClick();
     dialog->close(); // before the answers came: the entries are made all the same
     QVERIFY(WaitUntilIdle());
-    const QString written = QStringLiteral("%1").arg(bank.Get("u16_VPos_PosX"), 4, 16, QLatin1Char('0')).toUpper();
+    const QString written =
+        QStringLiteral("%1").arg(bank.Get("u16_VPos_PosX"), 4, 16, QLatin1Char('0')).toUpper();
     QVERIFY(written != QLatin1String("2AE5"));
     const std::vector<TJournalEntry> made = Entries();
     QCOMPARE(made.size(), std::size_t(2));

@@ -54,14 +54,19 @@ void TestNumberFormat::formatFixed_data()
     QTest::addColumn<QString>("text");
     for (const QString& locale : {QStringLiteral("C"), QStringLiteral("de_DE")}) {
         const bool comma = locale != QLatin1String("C");
-        auto sep = [&](const char* s) { return comma ? QString::fromLatin1(s).replace('.', ',') : QString::fromLatin1(s); };
+        auto sep = [&](const char* s) {
+            return comma ? QString::fromLatin1(s).replace('.', ',') : QString::fromLatin1(s);
+        };
         QTest::addRow("%s version 1.23", qPrintable(locale)) << locale << 1.23 << 4 << 2 << sep("1.23");
         QTest::addRow("%s version 1.00", qPrintable(locale)) << locale << 1.0 << 4 << 2 << sep("1.00");
         QTest::addRow("%s zero", qPrintable(locale)) << locale << 0.0 << 4 << 2 << sep("0.00");
-        QTest::addRow("%s 4 significant then padded", qPrintable(locale)) << locale << 123.456 << 4 << 2 << sep("123.50");
-        QTest::addRow("%s no group separator", qPrintable(locale)) << locale << 1234.5 << 15 << 1 << sep("1234.5");
+        QTest::addRow("%s 4 significant then padded", qPrintable(locale))
+            << locale << 123.456 << 4 << 2 << sep("123.50");
+        QTest::addRow("%s no group separator", qPrintable(locale))
+            << locale << 1234.5 << 15 << 1 << sep("1234.5");
         QTest::addRow("%s negative", qPrintable(locale)) << locale << -0.126 << 15 << 2 << sep("-0.13");
-        QTest::addRow("%s whole part too long", qPrintable(locale)) << locale << 123456.0 << 4 << 2 << sep("1.235E+05");
+        QTest::addRow("%s whole part too long", qPrintable(locale))
+            << locale << 123456.0 << 4 << 2 << sep("1.235E+05");
         QTest::addRow("%s largest double", qPrintable(locale))
             << locale << std::numeric_limits<double>::max() << 1 << 0 << sep("2E+308");
     }
@@ -84,17 +89,28 @@ void TestNumberFormat::parse_data()
     QTest::addColumn<bool>("isInteger");
     QTest::addColumn<bool>("isFloat");
     QTest::addColumn<double>("value");
-    QTest::newRow("C integer") << "C" << "42" << true << true << 42.0;
-    QTest::newRow("C blanks around") << "C" << " 42 " << true << true << 42.0;
-    QTest::newRow("C negative") << "C" << "-7" << true << true << -7.0;
-    QTest::newRow("C decimal point") << "C" << "1.5" << false << true << 1.5;
-    QTest::newRow("C comma is not a number") << "C" << "1,5" << false << false << 0.0;
-    QTest::newRow("de decimal comma") << "de_DE" << "1,5" << false << true << 1.5;
-    QTest::newRow("de point is not the separator") << "de_DE" << "1.5" << false << false << 0.0;
-    QTest::newRow("letters") << "C" << "abc" << false << false << 0.0;
-    QTest::newRow("empty") << "C" << "" << false << false << 0.0;
-    QTest::newRow("zero") << "C" << "0" << true << true << 0.0;
-    QTest::newRow("digits then letters") << "C" << "12a" << false << false << 0.0;
+    QTest::newRow("C integer") << "C"
+                               << "42" << true << true << 42.0;
+    QTest::newRow("C blanks around") << "C"
+                                     << " 42 " << true << true << 42.0;
+    QTest::newRow("C negative") << "C"
+                                << "-7" << true << true << -7.0;
+    QTest::newRow("C decimal point") << "C"
+                                     << "1.5" << false << true << 1.5;
+    QTest::newRow("C comma is not a number") << "C"
+                                             << "1,5" << false << false << 0.0;
+    QTest::newRow("de decimal comma") << "de_DE"
+                                      << "1,5" << false << true << 1.5;
+    QTest::newRow("de point is not the separator") << "de_DE"
+                                                   << "1.5" << false << false << 0.0;
+    QTest::newRow("letters") << "C"
+                             << "abc" << false << false << 0.0;
+    QTest::newRow("empty") << "C"
+                           << "" << false << false << 0.0;
+    QTest::newRow("zero") << "C"
+                          << "0" << true << true << 0.0;
+    QTest::newRow("digits then letters") << "C"
+                                         << "12a" << false << false << 0.0;
 }
 
 void TestNumberFormat::parse()
@@ -116,8 +132,10 @@ void TestNumberFormat::parse()
 
 void TestNumberFormat::messages()
 {
-    QCOMPARE(NotAnIntegerMessage(QStringLiteral("abc")), QStringLiteral("'abc' is not a valid integer value."));
-    QCOMPARE(NotAFloatMessage(QStringLiteral("abc")), QStringLiteral("'abc' is not a valid floating point value."));
+    QCOMPARE(NotAnIntegerMessage(QStringLiteral("abc")),
+             QStringLiteral("'abc' is not a valid integer value."));
+    QCOMPARE(NotAFloatMessage(QStringLiteral("abc")),
+             QStringLiteral("'abc' is not a valid floating point value."));
 }
 
 QTEST_APPLESS_MAIN(TestNumberFormat)
