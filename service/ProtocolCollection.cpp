@@ -31,29 +31,6 @@ const TText IdentityTexts[] = {
     {"Serial", &TCommon_Data_DeviceData::Serial},
 };
 
-struct TDetectorParam
-{
-    const char* Field;
-    QString TK6040_Params::*Shown;
-    QString TK6040_Params::TRaw::*Raw;
-};
-const TDetectorParam DetectorParams[] = {
-    {"u16_DAC_Offset_Zero_1", &TK6040_Params::u16_DAC_Offset_Zero_1,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_1},
-    {"u16_DAC_Offset_Zero_2", &TK6040_Params::u16_DAC_Offset_Zero_2,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_2},
-    {"u16_DAC_Offset_Span_1", &TK6040_Params::u16_DAC_Offset_Span_1,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Span_1},
-    {"u16_DAC_Offset_Span_2", &TK6040_Params::u16_DAC_Offset_Span_2,
-     &TK6040_Params::TRaw::u16_DAC_Offset_Span_2},
-    {"u16_FilterWL", &TK6040_Params::u16_FilterWL, &TK6040_Params::TRaw::u16_FilterWL},
-    {"u32_Runtime_D2", &TK6040_Params::u32_Runtime_D2, &TK6040_Params::TRaw::u32_Runtime_D2},
-    {"u32_Ignitions_D2", &TK6040_Params::u32_Ignitions_D2, &TK6040_Params::TRaw::u32_Ignitions_D2},
-    {"u32_Energy_D2", &TK6040_Params::u32_Energy_D2, &TK6040_Params::TRaw::u32_Energy_D2},
-    {"u16_Integration_Time", &TK6040_Params::u16_Integration_Time,
-     &TK6040_Params::TRaw::u16_Integration_Time},
-};
-
 } // namespace
 
 TProtocolCollection::TProtocolCollection(TActiveInstrument kind, TSend send, QObject* parent)
@@ -178,7 +155,7 @@ void TProtocolCollection::Blank(const QString& field)
         identity.DeviceClass = {};
     else if (field == QLatin1String("Options"))
         identity.Options = {};
-    for (const TDetectorParam& param : DetectorParams) {
+    for (const TK6040ParamField& param : K6040ParamFields) {
         if (field == QLatin1String(param.Field)) {
             FData.K6040Params.*param.Shown = QString();
             FData.K6040Params.Raw.*param.Raw = QString();

@@ -40,6 +40,30 @@ struct TK6040_Params
     bool operator==(const TK6040_Params&) const = default;
 };
 
+// Each collected parameter by its register: where its shown text and its digits go.
+struct TK6040ParamField
+{
+    const char* Field;
+    QString TK6040_Params::*Shown;
+    QString TK6040_Params::TRaw::*Raw;
+};
+inline constexpr TK6040ParamField K6040ParamFields[] = {
+    {"u16_DAC_Offset_Zero_1", &TK6040_Params::u16_DAC_Offset_Zero_1,
+     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_1},
+    {"u16_DAC_Offset_Zero_2", &TK6040_Params::u16_DAC_Offset_Zero_2,
+     &TK6040_Params::TRaw::u16_DAC_Offset_Zero_2},
+    {"u16_DAC_Offset_Span_1", &TK6040_Params::u16_DAC_Offset_Span_1,
+     &TK6040_Params::TRaw::u16_DAC_Offset_Span_1},
+    {"u16_DAC_Offset_Span_2", &TK6040_Params::u16_DAC_Offset_Span_2,
+     &TK6040_Params::TRaw::u16_DAC_Offset_Span_2},
+    {"u16_FilterWL", &TK6040_Params::u16_FilterWL, &TK6040_Params::TRaw::u16_FilterWL},
+    {"u32_Runtime_D2", &TK6040_Params::u32_Runtime_D2, &TK6040_Params::TRaw::u32_Runtime_D2},
+    {"u32_Ignitions_D2", &TK6040_Params::u32_Ignitions_D2, &TK6040_Params::TRaw::u32_Ignitions_D2},
+    {"u32_Energy_D2", &TK6040_Params::u32_Energy_D2, &TK6040_Params::TRaw::u32_Energy_D2},
+    {"u16_Integration_Time", &TK6040_Params::u16_Integration_Time,
+     &TK6040_Params::TRaw::u16_Integration_Time},
+};
+
 // The part of the scan chart that is on view: what the printed protocol shows of it.
 struct TScanView
 {

@@ -144,29 +144,7 @@ void TK6040ProtocolCollection::Store(const TComQueueItem& item, const TModBusTok
         return;
     }
 
-    struct TParam
-    {
-        const char* Field;
-        QString TK6040_Params::*Shown;
-        QString TK6040_Params::TRaw::*Raw;
-    };
-    static const TParam params[] = {
-        {"u16_DAC_Offset_Zero_1", &TK6040_Params::u16_DAC_Offset_Zero_1,
-         &TK6040_Params::TRaw::u16_DAC_Offset_Zero_1},
-        {"u16_DAC_Offset_Zero_2", &TK6040_Params::u16_DAC_Offset_Zero_2,
-         &TK6040_Params::TRaw::u16_DAC_Offset_Zero_2},
-        {"u16_DAC_Offset_Span_1", &TK6040_Params::u16_DAC_Offset_Span_1,
-         &TK6040_Params::TRaw::u16_DAC_Offset_Span_1},
-        {"u16_DAC_Offset_Span_2", &TK6040_Params::u16_DAC_Offset_Span_2,
-         &TK6040_Params::TRaw::u16_DAC_Offset_Span_2},
-        {"u16_FilterWL", &TK6040_Params::u16_FilterWL, &TK6040_Params::TRaw::u16_FilterWL},
-        {"u32_Runtime_D2", &TK6040_Params::u32_Runtime_D2, &TK6040_Params::TRaw::u32_Runtime_D2},
-        {"u32_Ignitions_D2", &TK6040_Params::u32_Ignitions_D2, &TK6040_Params::TRaw::u32_Ignitions_D2},
-        {"u32_Energy_D2", &TK6040_Params::u32_Energy_D2, &TK6040_Params::TRaw::u32_Energy_D2},
-        {"u16_Integration_Time", &TK6040_Params::u16_Integration_Time,
-         &TK6040_Params::TRaw::u16_Integration_Time},
-    };
-    for (const TParam& param : params) {
+    for (const TK6040ParamField& param : K6040ParamFields) {
         if (field != QLatin1String(param.Field))
             continue;
         QString shown = QString::number(v);
