@@ -18,6 +18,7 @@
 #include <QPointer>
 
 #include <array>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -266,6 +267,8 @@ private:
     void CreateSequenceActions();
     void AddSequenceDecoders();
     void DecodeProgram(const TComQueueItem& item, const TModBusTokens& tokens);
+    // The program page's edits by register.
+    std::array<std::pair<const char*, TLabeledEdit*>, 7> ProgramEdits() const;
     void DecodeSequence(const TComQueueItem& item, const TModBusTokens& tokens);
     void DecodeSequenceStatus(const TComQueueItem& item, const TModBusTokens& tokens);
     TSequenceInput SequenceInput() const;

@@ -553,29 +553,18 @@ void TK7290Frm::BindFieldStates()
     bind(QStringLiteral("DeviceErrorStringSW"), EEString, FieldCaption(EEString->Caption()));
     bind(QStringLiteral("DeviceErrorCntSW"), EECount, FieldCaption(EECount->Caption()));
 
-    const std::pair<const char*, TLabeledEdit*> program[] = {
-        {"u32_Depth_NI", EAProgNI},
-        {"u32_Depth_NA", EAProgNA},
-        {"u16_WaitTime", EAProgWaitTime},
-        {"u16_InjectionVolume", EAProgInjectionVolume},
-        {"u16_AnalysisTime", EAProgAnalysisTime},
-        {"u16_Syringe_Speed_Sample", EAProgSSSample},
-        {"u16_Syringe_Speed_Wash", EAProgSSWash},
-        {"u16_Vial_Start", EStartVial},
-        {"u16_Vial_End", EEndVial},
-        {"u16_Injections", ENumInjections},
-        {"u32_SeqProgNumber", EAnalysisProg},
-        {"u16_ProgramState", SSeqState},
-        {"u16_CurrentVial", SVial},
-        {"u16_CurrentInjection", SInjection},
-        {"u16_CurrentWashCycle", SWashCycle},
-        {"u16_CurrentAnalysisTime", STime},
-        {"u16_Temperature", STemp},
-        {"u16_AP_RackTemperature", SRackTemp},
-        {"u16_AP_InjectionVolume", SVolume},
+    for (const auto& [field, edit] : ProgramEdits())
+        bind(QLatin1String(field), edit, FieldCaption(edit->Caption()));
+    const std::pair<const char*, TLabeledEdit*> sequence[] = {
+        {"u16_Vial_Start", EStartVial},        {"u16_Vial_End", EEndVial},
+        {"u16_Injections", ENumInjections},    {"u32_SeqProgNumber", EAnalysisProg},
+        {"u16_ProgramState", SSeqState},       {"u16_CurrentVial", SVial},
+        {"u16_CurrentInjection", SInjection},  {"u16_CurrentWashCycle", SWashCycle},
+        {"u16_CurrentAnalysisTime", STime},    {"u16_Temperature", STemp},
+        {"u16_AP_RackTemperature", SRackTemp}, {"u16_AP_InjectionVolume", SVolume},
         {"u16_VialError", SVialError},
     };
-    for (const auto& [field, edit] : program)
+    for (const auto& [field, edit] : sequence)
         bind(QLatin1String(field), edit, FieldCaption(edit->Caption()));
     // The four wash counts are one register.
     for (TLabeledEdit* wash : {EWashBWP, EWashBIP, EWashWP, EWashIP})

@@ -283,7 +283,16 @@ void TK7290Frm::DecodeProgram(const TComQueueItem& item, const TModBusTokens& to
         EWashBWP->SetText(QString::number(counts.BeforeWP));
         return;
     }
-    const std::pair<const char*, TLabeledEdit*> fields[] = {
+    for (const auto& [field, edit] : ProgramEdits()) {
+        if (item.Field == QLatin1String(field))
+            edit->SetText(ProgramFieldText(item.Field, qint64(std::uint32_t(value))));
+    }
+}
+
+std::array<std::pair<const char*, TLabeledEdit*>, 7> TK7290Frm::ProgramEdits() const
+{
+    // The wash counts share one register and are decoded on their own.
+    return {{
         {"u32_Depth_NI", EAProgNI},
         {"u32_Depth_NA", EAProgNA},
         {"u16_WaitTime", EAProgWaitTime},
@@ -291,11 +300,7 @@ void TK7290Frm::DecodeProgram(const TComQueueItem& item, const TModBusTokens& to
         {"u16_AnalysisTime", EAProgAnalysisTime},
         {"u16_Syringe_Speed_Sample", EAProgSSSample},
         {"u16_Syringe_Speed_Wash", EAProgSSWash},
-    };
-    for (const auto& [field, edit] : fields) {
-        if (item.Field == QLatin1String(field))
-            edit->SetText(ProgramFieldText(item.Field, qint64(std::uint32_t(value))));
-    }
+    }};
 }
 
 // --- sample sequence -------------------------------------------------------------------------------------
